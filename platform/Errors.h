@@ -1,0 +1,21 @@
+// Errors that reach the user. The message is the system's own text, shown as it stands.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pelmora {
+
+// Any failure the program reports: the default error box shows what().
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A settings write that failed: "<path> に書き込めません".
+class EIniFileException : public Error {
+ public:
+  using Error::Error;
+};
+
+}  // namespace pelmora

@@ -1,0 +1,133 @@
+// What the main window needs of a window toolkit. TPelmoraMain is written once against this;
+// platform/qt and platform/win32 implement it with drawing and event plumbing only: every rule of
+// the program lives in TPelmoraMain or the core. Main thread only, unless said otherwise.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace pelmora::tk {
+
+class ListView {
+ public:
+  virtual ~ListView() = default;
+  virtual void Clear() = 0;
+  virtual void AppendRow(const std::string& caption) = 0;
+  virtual void AppendSubItem(int row, const std::string& text) = 0;
+  virtual int RowCount() const = 0;
+  virtual int SubItemCount(int row) const = 0;
+  virtual std::string Caption(int row) const = 0;
+  virtual std::string SubItem(int row, int index) const = 0;
+  virtual void SetSubItem(int row, int index, const std::string& text) = 0;
+  virtual void Repaint() = 0;  // at once, not at the next idle moment
+  virtual int SelCount() const = 0;
+  virtual int Selected() const = 0;  // the first selected row in list order; -1 when none
+  virtual void Select(int row) = 0;  // -1 clears the selection (tests and keyboard use)
+  virtual int ColumnCount() const = 0;
+  virtual int ColumnWidth(int column) const = 0;  // device pixels
+  virtual void SetColumnWidth(int column, int width) = 0;
+};
+
+class StatusBar {
+ public:
+  virtual ~StatusBar() = default;
+  virtual std::string PanelText(int panel) const = 0;
+  virtual void SetPanelText(int panel, const std::string& text) = 0;
+  virtual int Width() const = 0;
+  virtual int PanelWidth(int panel) const = 0;
+  virtual void SetPanelWidth(int panel, int width) = 0;
+  virtual void Repaint() = 0;
+};
+
+class MenuItem {
+ public:
+  virtual ~MenuItem() = default;
+  virtual bool Enabled() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+};
+
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  virtual int Interval() const = 0;  // milliseconds
+  virtual void SetInterval(int ms) = 0;
+  virtual bool Enabled() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+};
+
+// The events that the back end fires; TPelmoraMain implements them.
+enum class Event {
+  kFormShow,          // the first show, before the window becomes visible
+  kFile1Click,        // the File menu drops down, before it is shown
+  kPopupMenu1Popup,   // the context menu is about to open
+  kOpenFolder1Click,
+  kOpenFolder2Click,
+  kListView1DblClick,
+  kRefresh1Click,
+  kExit1Click,
+  kTimer1Timer,
+  kStatusBar1Resize,
+};
+
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // Runs the event's handler; an error that escapes it is shown in the default error box and the
+  // program goes on.
+  virtual void Fire(Event event) = 0;
+  // The close query: true when the window may close. An error is shown and answers false.
+  virtual bool CloseQuery() = 0;
+};
+
+// The main window with its controls, built from ui/Layout.h, hidden until Show().
+class MainForm {
+ public:
+  virtual ~MainForm() = default;
+  virtual ListView& ListView1() = 0;
+  virtual StatusBar& StatusBar1() = 0;
+  virtual MenuItem& OpenFolder1() = 0;
+  virtual MenuItem& OpenFolder2() = 0;
+  virtual Timer& Timer1() = 0;
+
+  virtual std::string Caption() const = 0;
+  // The outer rectangle in screen pixels, frame included. Maximised: the maximised rectangle;
+  // minimised: the normal placement the system keeps. Each setter is its own move or resize.
+  virtual int Left() const = 0;
+  virtual int Top() const = 0;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void SetLeft(int left) = 0;
+  virtual void SetTop(int top) = 0;
+  virtual void SetWidth(int width) = 0;
+  virtual void SetHeight(int height) = 0;
+
+  // Shows the window; the first show fires kFormShow before the window becomes visible.
+  virtual void Show() = 0;
+  // Runs the close query and, when it allows, closes the window and ends the message loop.
+  virtual void Close() = 0;
+  // The native handle (HWND on Windows, the window id elsewhere), owner of shell requests.
+  virtual void* NativeHandle() const = 0;
+};
+
+class Application {
+ public:
+  virtual ~Application() = default;
+  virtual std::unique_ptr<MainForm> CreateMainForm(EventSink& events) = 0;
+  virtual std::string Title() const = 0;
+  virtual void SetTitle(const std::string& title) = 0;
+  // Handles every waiting message, hand-overs included, and returns when none is left.
+  virtual void ProcessMessages() = 0;
+  // The default error box: text as given, under the application title, error icon, OK button.
+  virtual void ShowError(const std::string& text) = 0;
+  // Stops the window system from standing a ghost window in for a busy window, where it does.
+  virtual void DisableGhosting() = 0;
+};
+
+// Opens a folder in the system's file browser; its result is not looked at. Tests replace it.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  virtual void Open(void* owner, const std::string& path) = 0;
+};
+
+}  // namespace pelmora::tk

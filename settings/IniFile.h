@@ -1,0 +1,41 @@
+// The settings object: the program's handle on its INI file. It holds nothing but the path;
+// every read and write goes to the file at once. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pelmora {
+
+class IniFile {
+ public:
+  // Touches no disk.
+  explicit IniFile(std::string path);
+  // Release: flushes the profile layer's buffers for the file (UpdateFile).
+  ~IniFile();
+  IniFile(const IniFile&) = delete;
+  IniFile& operator=(const IniFile&) = delete;
+
+  const std::string& FileName() const { return path_; }
+
+  // At most 2047 characters; def when the file, section or key is missing.
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& def) const;
+  // Throws EIniFileException("<path> に書き込めません") on failure.
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  // def when the value is missing or not an integer (see IntegerSyntax.h).
+  std::int32_t ReadInteger(const std::string& section, const std::string& key,
+                           std::int32_t def) const;
+  void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
+  // True when the integer read is not 0.
+  bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+  void UpdateFile();
+
+ private:
+  std::string path_;
+};
+
+// The settings file of an executable: its path with the extension replaced by ".ini".
+std::string SettingsPathFor(const std::string& executablePath);
+
+}  // namespace pelmora

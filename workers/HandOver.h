@@ -1,0 +1,46 @@
+// The one hand-over from worker threads to the main thread (Synchronize).
+//
+// A worker places a request and blocks until the main thread has run it. The main thread runs the
+// requests one at a time, in arrival order, whenever it handles its messages: in its idle loop and
+// inside a running scan. When the main loop ends the hand-over is closed: waiting workers are let go
+// without their request being run, and later requests are refused at once, so no worker can hold up
+// the exit.
+#pragma once
+
+#include <functional>
+
+namespace pelmora {
+
+class HandOver {
+ public:
+  // The process-wide instance. It is never destroyed, so workers that outlive main() stay safe.
+  static HandOver& Main();
+
+  HandOver();
+  ~HandOver();
+  HandOver(const HandOver&) = delete;
+  HandOver& operator=(const HandOver&) = delete;
+
+  // Main thread, once its loop exists: how to wake the loop when a request arrives. The wake is
+  // called on the worker's thread and must only post (never run the request itself).
+  void SetWake(std::function<void()> wake);
+
+  // Worker thread: has the main thread run task and waits for it. An exception thrown by task is
+  // carried back and rethrown here. False, with task not run, once the hand-over is closed.
+  bool Synchronize(const std::function<void()>& task);
+
+  // Main thread: runs every request waiting now, one at a time in arrival order. Returns how many.
+  int ServePending();
+
+  // Main thread, when its loop has ended: releases waiting workers and refuses later requests.
+  void Close();
+
+  // Opens a closed hand-over again (tests that run several loops in one process).
+  void Reopen();
+
+ private:
+  struct State;
+  State* state_;
+};
+
+}  // namespace pelmora

@@ -1,0 +1,51 @@
+// The folder size worker: one thread per mailbox measures the mailbox folder's total size through
+// the file-system service and hands it to the main thread, which writes it into the row (ShowSize).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "workers/FileSystem.h"
+
+namespace pelmora {
+
+// Where ShowSize writes: the main window's list. Main thread only.
+class SizeTarget {
+ public:
+  virtual ~SizeTarget() = default;
+  // False once a newer scan than `scan` has started: its rows are not this worker's rows.
+  virtual bool IsCurrentScan(int scan) const = 0;
+  virtual int RowCount() const = 0;
+  virtual int SubItemCount(int row) const = 0;
+  // Replaces sub-item 3 (the size cell) of the row.
+  virtual void SetSizeText(int row, const std::string& text) = 0;
+};
+
+// The process-wide target that hand-overs reach (the one main window); nullptr when there is none.
+// Set and cleared on the main thread only. Workers never hold a pointer to it.
+void SetSizeTarget(SizeTarget* target);
+
+class TMyThread {
+ public:
+  // Starts a worker that releases itself when its body ends; the caller keeps nothing. `scan` is
+  // the number of the scan that starts it. A null FileSystem ends the body at once, without a size.
+  // Throws Error("スレッド作成エラー: <system text>") when no thread can be created.
+  static void Create(std::int32_t N, const std::string& FolderName,
+                     std::shared_ptr<IFileSystem3> FileSystem, int scan);
+
+ private:
+  TMyThread(std::int32_t N, std::string FolderName, std::shared_ptr<IFileSystem3> FileSystem,
+            int scan);
+  void Execute();   // the thread body, on the worker's own thread
+  void ShowSize();  // on the main thread, during the hand-over
+
+  std::int32_t FN;
+  std::string FFolderName;
+  std::int64_t FSize = 0;
+  std::shared_ptr<IFileSystem3> FFileSystem;
+  std::shared_ptr<IFolder> FFolderObject;
+  int FScan;
+};
+
+}  // namespace pelmora
