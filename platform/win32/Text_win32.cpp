@@ -8,13 +8,14 @@ namespace pelmora::text {
 namespace {
 
 std::string FromUtf16Bytes(const std::uint8_t* p, size_t n, bool big_endian) {
-  // An odd last byte holds no whole code unit and is dropped.
+  // A lone last byte holds no whole code unit: it reads as U+FFFD, like any undecodable input.
   std::u16string units(n / 2, u'\0');
   for (size_t i = 0; i < units.size(); ++i) {
     const unsigned hi = big_endian ? p[2 * i] : p[2 * i + 1];
     const unsigned lo = big_endian ? p[2 * i + 1] : p[2 * i];
     units[i] = static_cast<char16_t>(hi << 8 | lo);
   }
+  if (n % 2 != 0) units.push_back(u'\uFFFD');
   return FromUtf16(units);
 }
 
