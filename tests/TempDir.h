@@ -71,6 +71,15 @@ inline std::optional<std::string> ReadBytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Takes every write permission away from a file (Windows: sets the read-only attribute). Returns
+// whether the system then refuses to open it for writing: Wine run as root writes it regardless.
+inline bool MakeReadOnly(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::ofstream probe(path, std::ios::binary | std::ios::app);
+  return !probe.is_open();
+}
+
 // Sets (or, with nullopt, removes) an environment variable until the end of the scope.
 class ScopedEnv {
  public:
