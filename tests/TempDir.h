@@ -41,7 +41,8 @@ class TempDir {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(path_, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      if (!it->is_symlink(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(path_, ec);
   }
@@ -68,6 +69,15 @@ inline std::optional<std::string> ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Takes every write permission away from a file (Windows: sets the read-only attribute). Returns
+// whether the system then refuses to open it for writing: Wine run as root writes it regardless.
+inline bool MakeReadOnly(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::ofstream probe(path, std::ios::binary | std::ios::app);
+  return !probe.is_open();
 }
 
 // Sets (or, with nullopt, removes) an environment variable until the end of the scope.
