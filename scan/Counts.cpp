@@ -20,6 +20,8 @@ std::uint64_t CountFolders(const std::string& path) {
   return Count(path, folders::Measure::kFolders);
 }
 
-std::uint64_t CountFiles(const std::string& path) { return Count(path, folders::Measure::kFiles); }
+std::uint64_t CountFiles(const std::string& path) {
+  return Count(path, folders::Measure::kFiles);
+}
 
 }  // namespace pelmora

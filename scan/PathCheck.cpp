@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::size_t kMaxPathUnits = 248;  // in UTF-16 units, as the system counts them
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool HasStrayColon(std::string_view path) {
   if (path.starts_with("\\\\?\\UNC\\")) {

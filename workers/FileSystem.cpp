@@ -34,6 +34,8 @@ class FileSystem : public IFileSystem3 {
 
 }  // namespace
 
-std::shared_ptr<IFileSystem3> CreateFileSystem() { return std::make_shared<FileSystem>(); }
+std::shared_ptr<IFileSystem3> CreateFileSystem() {
+  return std::make_shared<FileSystem>();
+}
 
 }  // namespace pelmora

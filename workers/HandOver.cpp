@@ -74,7 +74,7 @@ int HandOver::ServePending() {
     }
     {
       std::lock_guard lock(state_->mutex);
-      request->error = error;
+      request->error = std::move(error);  // the worker alone holds it from here
       request->ran = true;
       request->finished = true;
     }

@@ -39,7 +39,9 @@ void WorkerEnded() {
 
 }  // namespace
 
-void SetSizeTarget(SizeTarget* target) { sizeTarget = target; }
+void SetSizeTarget(SizeTarget* target) {
+  sizeTarget = target;
+}
 
 int LiveWorkers() {
   Live& live = TheLive();

@@ -70,6 +70,8 @@ struct ToInt64 {
 
 }  // namespace
 
-std::int64_t VariantToInt64(const Variant& value) { return std::visit(ToInt64{}, value); }
+std::int64_t VariantToInt64(const Variant& value) {
+  return std::visit(ToInt64{}, value);
+}
 
 }  // namespace pelmora

@@ -34,9 +34,13 @@ PathKind Probe(const std::string& path) {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // root followed by rest's steps, "." and ".." folded (never above root), joined by sep. A
 // trailing separator of rest is kept.
@@ -92,7 +96,7 @@ bool AbsolutePath(const std::string& path, std::string& absolute, std::string& e
       error = std::strerror(errno);
       return false;
     }
-    absolute = Fold("/", std::string(cwd.get()) + "/" + path, '/');
+    absolute = Fold("/", path.empty() ? cwd.get() : std::string(cwd.get()) + "/" + path, '/');
   }
   return true;
 }
@@ -114,13 +118,13 @@ struct Child {
 
 // A folder on the way down from the root.
 struct Frame {
-  int fd;               // -1 once closed early (see kOpenDepth)
-  std::uint32_t name;   // own name in names_ (unused for the root)
-  std::size_t next;     // its subfolders are children_[next, end)
+  int fd;              // -1 once closed early (see kOpenDepth)
+  std::uint32_t name;  // own name in names_ (unused for the root)
+  std::size_t next;    // its subfolders are children_[next, end)
   std::size_t end;
-  std::size_t begin;    // children_ size before its subfolders were added
-  std::size_t names;    // names_ size before its subfolders were added
-  bool known = false;   // dev/ino are set (worked out only when a link needs them)
+  std::size_t begin;   // children_ size before its subfolders were added
+  std::size_t names;   // names_ size before its subfolders were added
+  bool known = false;  // dev/ino are set (worked out only when a link needs them)
   dev_t dev = 0;
   ino_t ino = 0;
 };

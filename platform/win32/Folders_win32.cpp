@@ -19,9 +19,9 @@ std::wstring Wide(const std::string& s) {
 
 std::string SystemText(DWORD code) {
   wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::u16string text(reinterpret_cast<const char16_t*>(buffer), n);
   LocalFree(buffer);
   while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
@@ -29,7 +29,9 @@ std::string SystemText(DWORD code) {
   return text::FromUtf16(text);
 }
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSeparator(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
 
 // The identity of the folder a path leads to, links followed. False when it cannot be opened.
 bool Identity(const std::wstring& path, DWORD& volume, ULONGLONG& id) {
@@ -177,7 +179,8 @@ class Walker {
       if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
       if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (what_ == Measure::kFolders) ++total_;
-        children_.push_back({names_.size(), (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+        children_.push_back(
+            {names_.size(), (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
         names_.append(name);
         names_.push_back(L'\0');
       } else if (what_ == Measure::kFiles) {

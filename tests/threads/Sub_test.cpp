@@ -42,7 +42,8 @@ class FakeFileSystem : public IFileSystem3 {
         turn_ = t;
       }
       changed_.notify_all();
-      while (landed && landed->load() <= t) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (landed && landed->load() <= t)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
@@ -72,7 +73,8 @@ class FakeFileSystem : public IFileSystem3 {
 // The list as ShowSize sees it. Main thread only.
 class FakeList : public SizeTarget {
  public:
-  explicit FakeList(int rows, int scan = 1) : cells(rows, std::vector<std::string>(4)), scan_(scan) {
+  explicit FakeList(int rows, int scan = 1)
+      : cells(rows, std::vector<std::string>(4)), scan_(scan) {
     SetSizeTarget(this);
   }
   ~FakeList() override { SetSizeTarget(nullptr); }
@@ -94,7 +96,9 @@ class FakeList : public SizeTarget {
   int scan_;
 };
 
-void WaitForAll() { WaitForWorkers(HandOver::Main()); }
+void WaitForAll() {
+  WaitForWorkers(HandOver::Main());
+}
 
 TEST(TMyThread, SizesLandInTheirRowsInWhateverOrderTheyFinish) {
   auto fs = std::make_shared<FakeFileSystem>(std::map<std::string, FakeFileSystem::Entry>{
@@ -148,8 +152,8 @@ TEST(TMyThread, ResultsForRowsThatAreGoneOrIncompleteAreDropped) {
   auto fs = std::make_shared<FakeFileSystem>(
       std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, -1}}});
   FakeList list(2);
-  list.cells[1].resize(3);  // a row that has no size cell
-  TMyThread::Create(5, "f", fs, 1);   // a Refresh left fewer rows than this worker's position
+  list.cells[1].resize(3);           // a row that has no size cell
+  TMyThread::Create(5, "f", fs, 1);  // a Refresh left fewer rows than this worker's position
   TMyThread::Create(-1, "f", fs, 1);
   TMyThread::Create(1, "f", fs, 1);
   WaitForAll();

@@ -73,7 +73,7 @@ TEST(PathCheck, ChecksInOrderWithTheirTexts) {
       {missing, kMissing},
       {std::string(247, 'x'), kMissing},
       {std::string(248, 'x'), kLong},
-      {std::string(248, 'x') + ":|", kLong},  // length comes first
+      {std::string(248, 'x') + ":|", kLong},          // length comes first
       {"\\\\?\\" + std::string(300, 'x'), kMissing},  // no limit behind the prefix
       {"\\\\?\\C:\\x:y", kFormat},
       {"\\\\?\\UNC\\server\\share:x", kFormat},

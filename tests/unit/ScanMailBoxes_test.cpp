@@ -48,7 +48,9 @@ struct ScanCase {
   Outcome expected;
 };
 
-FakeRegistry DirValue(const std::string& dir) { return FakeRegistry::Text(dir); }
+FakeRegistry DirValue(const std::string& dir) {
+  return FakeRegistry::Text(dir);
+}
 
 // Runs the scan on a fresh data folder and compares what it did with the expected outcome.
 void RunCase(const ScanCase& c) {
@@ -101,38 +103,57 @@ const RecordedRow kRowNested{"Nested", {"Acc\\Inbox", "1", "2", ""}};
 TEST(ScanMailBoxes, StatusRowsAndWorkers) {
   const std::string list = "A\r\nB\r\nAcc\\Inbox";
   const ScanCase cases[] = {
-      {"data folder from the registry", DirValue, false, list,
+      {"data folder from the registry",
+       DirValue,
+       false,
+       list,
        {{"", kFound + "{D}", " A", " B", " Acc\\Inbox", kFound + "{D}"},
         {kRowA, kRowB, kRowNested},
         {{0, "{D}A"}, {1, "{D}B"}, {2, "{D}Acc\\Inbox"}},
         "",
         "{D}"}},
-      {"missing key or value, switch off", [](const std::string&) { return FakeRegistry(); },
-       false, list, {{"", kNotFound}, {}, {}, "", ""}},
-      {"empty text, switch off", [](const std::string&) { return FakeRegistry::Text(""); }, false,
-       list, {{"", kNotFound}, {}, {}, "", ""}},
+      {"missing key or value, switch off",
+       [](const std::string&) { return FakeRegistry(); },
+       false,
+       list,
+       {{"", kNotFound}, {}, {}, "", ""}},
+      {"empty text, switch off",
+       [](const std::string&) { return FakeRegistry::Text(""); },
+       false,
+       list,
+       {{"", kNotFound}, {}, {}, "", ""}},
       {"a number of no size reads as empty",
-       [](const std::string&) { return FakeRegistry(RegistryRead::kFound, kRegDword, {}); }, false,
-       list, {{"", kNotFound}, {}, {}, "", ""}},
+       [](const std::string&) { return FakeRegistry(RegistryRead::kFound, kRegDword, {}); },
+       false,
+       list,
+       {{"", kNotFound}, {}, {}, "", ""}},
       {"missing, switch on: the built-in folder",
-       [](const std::string&) { return FakeRegistry(); }, true, list,
+       [](const std::string&) { return FakeRegistry(); },
+       true,
+       list,
        {{"", kFound + "C:\\Pelmora\\Data\\"},
         {},
         {},
         "ファイル C:\\Pelmora\\Data\\Folder.lst は開けません。 ",
         "C:\\Pelmora\\Data\\"}},
-      {"a number", [](const std::string&) {
+      {"a number",
+       [](const std::string&) {
          return FakeRegistry(RegistryRead::kFound, kRegDword, {1, 0, 0, 0});
        },
-       true, list, {{""}, {}, {}, "'DataDir' のデータ型が不正です", "stale"}},
+       true,
+       list,
+       {{""}, {}, {}, "'DataDir' のデータ型が不正です", "stale"}},
       {"data vanished after the size query",
-       [](const std::string&) { return FakeRegistry(RegistryRead::kFailed, kRegSz, {}); }, true,
-       list, {{""}, {}, {}, "'DataDir' の取得に失敗しました", "stale"}},
+       [](const std::string&) { return FakeRegistry(RegistryRead::kFailed, kRegSz, {}); },
+       true,
+       list,
+       {{""}, {}, {}, "'DataDir' の取得に失敗しました", "stale"}},
       {"expandable text is taken literally",
        [](const std::string& dir) {
          return FakeRegistry::Text(dir + "%PELMORA_NO_SUCH%" + kSep, kRegExpandSz);
        },
-       false, list,
+       false,
+       list,
        {{"", kFound + "{D}%PELMORA_NO_SUCH%" + kSep},
         {},
         {},
@@ -146,37 +167,61 @@ TEST(ScanMailBoxes, StatusRowsAndWorkers) {
          v.data[v.data.size() - 4] = 0;  // the "X" becomes a NUL
          return FakeRegistry(RegistryRead::kFound, kRegSz, v.data);
        },
-       false, "A", {{"", kFound + "{D}", " A", kFound + "{D}"}, {kRowA}, {{0, "{D}A"}}, "", "{D}"}},
+       false,
+       "A",
+       {{"", kFound + "{D}", " A", kFound + "{D}"}, {kRowA}, {{0, "{D}A"}}, "", "{D}"}},
       {"no trailing separator",
        [](const std::string& dir) { return FakeRegistry::Text(dir.substr(0, dir.size() - 1)); },
-       false, list,
+       false,
+       list,
        {{"", kFound + "{d}"}, {}, {}, "ファイル {d}Folder.lst は開けません。 ", "{d}"}},
-      {"no Folder.lst", DirValue, false, std::nullopt,
+      {"no Folder.lst",
+       DirValue,
+       false,
+       std::nullopt,
        {{"", kFound + "{D}"}, {}, {}, "ファイル {D}Folder.lst は開けません。 ", "{D}"}},
-      {"empty Folder.lst", DirValue, false, "",
+      {"empty Folder.lst",
+       DirValue,
+       false,
+       "",
        {{"", kFound + "{D}", kFound + "{D}"}, {}, {}, "", "{D}"}},
-      {"a final break starts no line", DirValue, false, "A\r\n",
+      {"a final break starts no line",
+       DirValue,
+       false,
+       "A\r\n",
        {{"", kFound + "{D}", " A", kFound + "{D}"}, {kRowA}, {{0, "{D}A"}}, "", "{D}"}},
-      {"a lone break is one empty line: the data folder itself", DirValue, false, "\n",
+      {"a lone break is one empty line: the data folder itself",
+       DirValue,
+       false,
+       "\n",
        {{"", kFound + "{D}", " ", kFound + "{D}"},
         {{"", {"", "6", "6", ""}}},
         {{0, "{D}"}},
         "",
         "{D}"}},
-      {"an empty line between others", DirValue, false, "A\n\nB",
+      {"an empty line between others",
+       DirValue,
+       false,
+       "A\n\nB",
        {{"", kFound + "{D}", " A", " ", " B", kFound + "{D}"},
         {kRowA, {"", {"", "6", "6", ""}}, kRowB},
         {{0, "{D}A"}, {1, "{D}"}, {2, "{D}B"}},
         "",
         "{D}"}},
-      {"a UTF-8 byte-order mark is not part of the first line", DirValue, false,
-       "\xEF\xBB\xBF" "A\rB",
+      {"a UTF-8 byte-order mark is not part of the first line",
+       DirValue,
+       false,
+       "\xEF\xBB\xBF"
+       "A\rB",
        {{"", kFound + "{D}", " A", " B", kFound + "{D}"},
         {kRowA, kRowB},
         {{0, "{D}A"}, {1, "{D}B"}},
         "",
         "{D}"}},
-      {"a NUL ends the list", DirValue, false, std::string("A\nB\0\nAcc\\Inbox", 14),
+      {"a NUL ends the list",
+       DirValue,
+       false,
+       std::string("A\nB\0\nAcc\\Inbox", 14),
        {{"", kFound + "{D}", " A", " B", kFound + "{D}"},
         {kRowA, kRowB},
         {{0, "{D}A"}, {1, "{D}B"}},
@@ -295,8 +340,8 @@ TEST(ScanMailBoxes, NestedScanOwnsTheListAfterwards) {
   };
   ScanMailBoxes(target, registry, dataDir);
   EXPECT_EQ(target.rows, (std::vector<RecordedRow>{kRowA, kRowB}));
-  EXPECT_EQ(target.workers,
-            (std::vector<std::pair<int, std::string>>{{0, data.Dir() + "A"}, {1, data.Dir() + "B"}}));
+  EXPECT_EQ(target.workers, (std::vector<std::pair<int, std::string>>{{0, data.Dir() + "A"},
+                                                                      {1, data.Dir() + "B"}}));
 }
 
 }  // namespace
