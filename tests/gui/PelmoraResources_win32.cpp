@@ -14,6 +14,9 @@ using namespace testing;
 class PelmoraResources : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifndef PELMORA_BUILDS_EXE
+    GTEST_SKIP() << "this build makes no Pelmora.exe";
+#endif
     exe = BuildPath("Pelmora.exe");
     ASSERT_FALSE(exe.empty()) << "PELMORA_BINARY_DIR is not set";
     module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
