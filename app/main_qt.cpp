@@ -9,9 +9,13 @@
 
 int main(int argc, char** argv) {
   pelmora::qt::PreferXcb();
-  QApplication application(argc, argv);
-  pelmora::qt::Shell shell;
-  return pelmora::qt::Run(pelmora::SystemRegistry(),
-                          pelmora::SettingsPathFor(pelmora::process::ExecutablePath()),
-                          pelmora::CreateFileSystem, shell);
+  int code;
+  {
+    QApplication application(argc, argv);
+    pelmora::qt::Shell shell;
+    code = pelmora::qt::Run(pelmora::SystemRegistry(),
+                            pelmora::SettingsPathFor(pelmora::process::ExecutablePath()),
+                            pelmora::CreateFileSystem, shell);
+  }
+  pelmora::qt::Exit(code);
 }
