@@ -4,12 +4,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Files.h"
 #include "platform/qt/Toolkit_qt.h"
 #include "platform/qt/Widgets_qt.h"
 #include "workers/HandOver.h"
+#include "workers/Sub.h"
 
 namespace pelmora::qt {
 namespace {
@@ -80,6 +82,12 @@ int Run(Registry& registry, const std::string& settingsPath,
   }
   handOver.SetWake({});
   return 0;
+}
+
+void Exit(int code) {
+  std::fflush(nullptr);
+  if (LiveWorkers() > 0) std::_Exit(code);
+  std::exit(code);
 }
 
 }  // namespace pelmora::qt

@@ -48,4 +48,8 @@ void WakeForHandOvers();
 int Run(Registry& registry, const std::string& settingsPath,
         TPelmoraMain::FileSystemFactory createFileSystem, tk::Shell& shell);
 
+// Ends the process after Run, once its QApplication is gone. Workers still measuring are cut off
+// at once, as a process exit does elsewhere, so that no static object is destroyed under them.
+[[noreturn]] void Exit(int code);
+
 }  // namespace pelmora::qt

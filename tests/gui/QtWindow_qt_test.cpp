@@ -279,7 +279,7 @@ TEST_F(QtWindowTest, ClosingWithWorkersStillMeasuringExitsAtOnceWithZero) {
             if (top->objectName() == "PelmoraMain") top->close();
         });
         poll->start(10);
-        std::exit(qt::Run(
+        qt::Exit(qt::Run(
             registry_, testdata::Utf8(settings_), [fs] { return fs; }, shell_));
       },
       ::testing::ExitedWithCode(0), "");
