@@ -1,86 +1,67 @@
 // A mail client data folder made at test time: Folder.lst, one MailBox.ini per mailbox, and a
-// few files of known size below each mailbox. Removed again when the object goes.
+// few files of known size below each mailbox. The program names it the Windows way on both
+// systems: on POSIX as drive M: of a throw-away Wine prefix. Removed again when the object goes.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "TempDir.h"
+#ifndef _WIN32
+#include "TestPrefix.h"
+#endif
 
 namespace pelmora::testdata {
 
-inline std::string Utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A fresh empty folder under the system's temporary folder, removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    std::mt19937_64 random(
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    do {
-      path_ = std::filesystem::temp_directory_path() /
-              ("pelmora-gui-" + std::to_string(random() % 1000000000));
-    } while (!std::filesystem::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test::Utf8;
+using test::WriteBytes;
 
 struct MailBox {
   std::string folder;   // the Folder.lst line
   std::string account;  // MailBox.ini [Account] Name
-  int files;            // files of 100 bytes each: two below the folder, the rest one level down
+  int files;            // files of 100 bytes each: two beside MailBox.ini, the rest one level down
 };
 
-// <temp>/Data/ with the mailboxes; dataDir() ends with the path separator, as DataDir does.
 class MailData {
  public:
-  explicit MailData(const std::vector<MailBox>& boxes) : root_(temp_.path() / "Data") {
-    std::filesystem::create_directory(root_);
+  explicit MailData(const std::vector<MailBox>& boxes) {
+#ifdef _WIN32
+    root_ = temp_.Path() / "Data";
+    dataDir_ = Utf8(root_) + "\\";
+#else
+    root_ = prefix_.AddDrive('m') / "Data";
+    dataDir_ = "M:\\Data\\";
+#endif
+    std::filesystem::create_directories(root_);
     std::string list;
     for (const MailBox& box : boxes) {
       list += box.folder + "\r\n";
       const auto folder = root_ / box.folder;
       std::filesystem::create_directories(folder / "sub");
-      WriteFile(folder / "MailBox.ini", "[Account]\r\nName=" + box.account + "\r\n");
+      WriteBytes(folder / "MailBox.ini", "[Account]\r\nName=" + box.account + "\r\n");
       for (int i = 0; i < box.files; ++i)
-        WriteFile(folder / (i < 2 ? "" : "sub") / ("m" + std::to_string(i) + ".eml"),
-                  std::string(100, 'x'));
+        WriteBytes(folder / (i < 2 ? "" : "sub") / ("m" + std::to_string(i) + ".eml"),
+                   std::string(100, 'x'));
     }
-    WriteFile(root_ / "Folder.lst", list);
+    WriteBytes(root_ / "Folder.lst", list);
   }
 
-  std::string dataDir() const {
-    return Utf8(root_) + static_cast<char>(std::filesystem::path::preferred_separator);
+  // The data folder as the registry names it, ending with "\".
+  const std::string& dataDir() const {
+    return dataDir_;
   }
-  const std::filesystem::path& root() const { return root_; }
-  const std::filesystem::path& temp() const { return temp_.path(); }
-  // The size the service reports for a mailbox: every file below it, MailBox.ini included.
+  // The host path of the data folder.
+  const std::filesystem::path& root() const {
+    return root_;
+  }
+  // A scratch folder beside it (for the settings file).
+  const std::filesystem::path& temp() const {
+    return temp_.Path();
+  }
+  // What the service measures: every file below the mailbox folder, MailBox.ini included.
   std::uintmax_t Size(const MailBox& box) const {
     std::uintmax_t total = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_ / box.folder))
@@ -89,8 +70,12 @@ class MailData {
   }
 
  private:
-  TempDir temp_;
+  test::TempDir temp_;
+#ifndef _WIN32
+  test::TestPrefix prefix_;
+#endif
   std::filesystem::path root_;
+  std::string dataDir_;
 };
 
 }  // namespace pelmora::testdata

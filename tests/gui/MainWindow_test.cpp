@@ -145,7 +145,7 @@ std::string Digits(const std::string& text) {
 }
 
 TEST_F(MainWindowTest, FirstRunListsEveryMailboxAndItsSizeAndSavesNineKeysOnClose) {
-  testdata::WriteFile(settings_, "[Debug]\r\nFDataDir=0\r\n");
+  testdata::WriteBytes(settings_, "[Debug]\r\nFDataDir=0\r\n");
   Create();
   EXPECT_FALSE(form().timer.enabled);
   form().Show();
@@ -185,10 +185,10 @@ TEST_F(MainWindowTest, FirstRunListsEveryMailboxAndItsSizeAndSavesNineKeysOnClos
 }
 
 TEST_F(MainWindowTest, FirstShowAppliesStoredWidthsAndGeometryEachOnItsOwn) {
-  testdata::WriteFile(settings_,
-                      "[ListView1]\r\nColumnWidth0=300\r\nColumnWidth2=abc\r\nColumnWidth3=-5\r\n"
-                      "ColumnWidth4=0\r\nColumnWidth5=77\r\n"
-                      "[Window]\r\nTop=0x40\r\nLeft=-1280\r\nWidth=$200\r\n");
+  testdata::WriteBytes(settings_,
+                       "[ListView1]\r\nColumnWidth0=300\r\nColumnWidth2=abc\r\nColumnWidth3=-5\r\n"
+                       "ColumnWidth4=0\r\nColumnWidth5=77\r\n"
+                       "[Window]\r\nTop=0x40\r\nLeft=-1280\r\nWidth=$200\r\n");
   Create();
   form().Show();
   // abc is no integer and -5 no width: those columns keep the layout's widths; 0 hides column 4.
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, AFailingFirstShowSkipsTheRestAndTheCloseSavesNothing) {
 TEST_F(MainWindowTest, UnwritableSettingsKeepTheWindowOpenUntilTheFileCanBeWritten) {
   // Its folder's place is taken by a file, so the settings file cannot be written by anyone.
   const auto blocked = data_.temp() / "blocked";
-  testdata::WriteFile(blocked, "");
+  testdata::WriteBytes(blocked, "");
   settings_ = blocked / "Pelmora.ini";
   Start();
   ASSERT_TRUE(app_.errors.empty());
@@ -264,7 +264,7 @@ TEST_F(MainWindowTest, OpenFolderHandsTheShellTheJoinedPathButNeverAFile) {
   ASSERT_EQ(main_->DataDir(), data_.dataDir());
   // Bob becomes a file, Carol disappears.
   std::filesystem::remove_all(data_.root() / "Bob");
-  testdata::WriteFile(data_.root() / "Bob", "MZ");
+  testdata::WriteBytes(data_.root() / "Bob", "MZ");
   std::filesystem::remove_all(data_.root() / "Carol");
 
   struct Case {
@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, StatusPanelZeroTakesWhatPanelOneLeaves) {
 }
 
 TEST_F(MainWindowTest, DebugSwitchIsReadOnlyWhileTheSettingsAreOpen) {
-  testdata::WriteFile(settings_, "[Debug]\r\nFDataDir=1\r\n");
+  testdata::WriteBytes(settings_, "[Debug]\r\nFDataDir=1\r\n");
   Create();
   EXPECT_FALSE(main_->DebugSwitch());
   form().Show();

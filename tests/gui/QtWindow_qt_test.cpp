@@ -202,7 +202,7 @@ TEST_F(QtWindowTest, LayoutAsBuilt) {
 
 TEST_F(QtWindowTest, ErrorBoxIsCriticalWithOkAndTheWindowStaysOpenUntilItCanSave) {
   const auto blocked = data_.temp() / "blocked";
-  testdata::WriteFile(blocked, "");
+  testdata::WriteBytes(blocked, "");
   settings_ = blocked / "pelmora.ini";
   Create();
   main_->Form().Show();
