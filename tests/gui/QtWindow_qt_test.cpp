@@ -242,14 +242,14 @@ TEST_F(QtWindowTest, FullRunListsTheMailboxesTheirSizesAndOpensTheDoubleClickedO
 
   QTreeView& view = list();
   const QRect second = view.visualRect(view.model()->index(1, 1));
-  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, second.center());
+  DoubleClick(view.viewport(), second.center());
   ASSERT_EQ(shell_.opened.size(), 1u);
   EXPECT_EQ(shell_.opened[0].second, data_.dataDir() + "Work");
   EXPECT_EQ(shell_.opened[0].first, main_->Form().NativeHandle());
 
   // Below the rows: the click takes the selection away and the double-click opens nothing.
   const QPoint blank(5, view.viewport()->height() - 5);
-  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, blank);
+  DoubleClick(view.viewport(), blank);
   EXPECT_EQ(shell_.opened.size(), 1u);
   EXPECT_EQ(rows.SelCount(), 0);
 
