@@ -45,6 +45,13 @@ QString Text(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
+// As the system delivers one: press, release, then the double-click in place of the second press.
+void DoubleClick(QWidget* widget, QPoint at) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
 const std::vector<MailBox> kBoxes = {
     {"Inbox", "受信箱 <taro@example.jp>", 3},
     {"Work", "仕事", 5},
