@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/Text.h"
 #include "platform/posix/Ansi_posix.h"
 #include "platform/posix/AsciiCase_posix.h"
+#include "platform/posix/WineHive_posix.h"
 #include "platform/posix/WinePrefix_posix.h"
 
 namespace pelmora {
@@ -60,29 +60,22 @@ std::string IconvNameOfCodePage(unsigned long cp) {
   }
 }
 
-// The "ACP" value of the prefix's code page key, or 0. The hive keeps key names with doubled
-// backslashes; only this one key and value are looked at.
+// The "ACP" value of the prefix's code page key, or 0.
 unsigned long AcpOfSystemHive(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return 0;
-  static constexpr std::string_view kKey =
-      "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\CodePage]";
-  static constexpr std::string_view kValue = "\"ACP\"=\"";
-  std::string line;
-  bool inKey = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '[') {
-      inKey = StartsWithNoCase(line, kKey);
-      continue;
-    }
-    if (inKey && StartsWithNoCase(line, kValue)) {
-      const char* digits = line.c_str() + kValue.size();
-      char* end = nullptr;
-      const unsigned long cp = std::strtoul(digits, &end, 10);
-      return end != digits && *end == '"' ? cp : 0;
-    }
+  RegistryValue value;
+  if (!posix::ReadHiveValue(file, "System\\CurrentControlSet\\Control\\Nls\\CodePage", "ACP",
+                            value) ||
+      value.type != kRegSz) {
+    return 0;
   }
-  return 0;
+  std::u16string units;
+  for (size_t i = 0; i + 1 < value.data.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8)));
+  }
+  const std::string digits = text::FromUtf16(units.substr(0, units.find(u'\0')));
+  char* end = nullptr;
+  const unsigned long cp = std::strtoul(digits.c_str(), &end, 10);
+  return !digits.empty() && *end == '\0' ? cp : 0;
 }
 
 bool IconvKnows(const std::string& name) {
