@@ -16,6 +16,7 @@
 
 namespace pelmora::testdata {
 
+using test::ReadBytes;
 using test::Utf8;
 using test::WriteBytes;
 

@@ -207,6 +207,23 @@ TEST_F(QtWindowTest, LayoutAsBuilt) {
   EXPECT_TRUE(window().statusBar()->isSizeGripEnabled());
 }
 
+// The offscreen screen's frame is 2 pixels wide: the stored outer size is the frame's, not the
+// client area's, and comes back unchanged.
+TEST_F(QtWindowTest, StoredOuterRectangleComesBackFrameIncluded) {
+  testdata::WriteBytes(settings_,
+                       "[Window]\r\nTop=0x40\r\nLeft=100\r\nWidth=$200\r\nHeight=300\r\n");
+  Create();
+  main_->Form().Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  QApplication::processEvents();
+  EXPECT_EQ(window().frameGeometry(), QRect(100, 64, 512, 300));
+  main_->Form().Close();
+  ASSERT_FALSE(window().isVisible());
+  const auto saved = testdata::ReadBytes(settings_).value_or("");
+  for (const char* line : {"Top=64", "Left=100", "Width=512", "Height=300"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line;
+}
+
 TEST_F(QtWindowTest, ErrorBoxIsCriticalWithOkAndTheWindowStaysOpenUntilItCanSave) {
   const auto blocked = data_.temp() / "blocked";
   testdata::WriteBytes(blocked, "");
