@@ -93,6 +93,9 @@ class Codec {
  public:
   explicit Codec(Encoding encoding) : encoding_(encoding) {}
   std::string Decode(std::string_view units) {
+    bool ascii = true;
+    for (const char c : units) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(units);  // the usual case: no conversion needed
     if (encoding_ == Encoding::kUtf8) return text::FromUtf16(text::ToUtf16(units));
     return Ansi().Decode(units);
   }
