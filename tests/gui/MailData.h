@@ -42,10 +42,15 @@ class MailData {
       list += box.folder + "\r\n";
       const auto folder = root_ / box.folder;
       std::filesystem::create_directories(folder / "sub");
-      WriteBytes(folder / "MailBox.ini", "[Account]\r\nName=" + box.account + "\r\n");
-      for (int i = 0; i < box.files; ++i)
-        WriteBytes(folder / (i < 2 ? "" : "sub") / ("m" + std::to_string(i) + ".eml"),
-                   std::string(100, 'x'));
+      std::string ini = "[Account]\r\nName=";
+      ini += box.account;
+      ini += "\r\n";
+      WriteBytes(folder / "MailBox.ini", ini);
+      for (int i = 0; i < box.files; ++i) {
+        std::string name = std::to_string(i);
+        name += ".eml";
+        WriteBytes(folder / (i < 2 ? "" : "sub") / name, std::string(100, 'x'));
+      }
     }
     WriteBytes(root_ / "Folder.lst", list);
   }

@@ -351,7 +351,10 @@ TEST_F(MainWindowTest, ARefreshInsideAScanRunsInFullAndTheOuterScanStops) {
   EXPECT_EQ(Column(3), (std::vector<std::string>(3, "7")));
 
   // Every worker holds the service until it ends: once it is gone, count who asked for it.
-  const int calls = watch.lock()->calls;
+  std::shared_ptr<FixedFileSystem> alive = watch.lock();
+  ASSERT_TRUE(alive);
+  const int calls = alive->calls;
+  alive.reset();
   form().Close();
   ASSERT_TRUE(PumpUntil([&] { return watch.expired(); }));
   EXPECT_EQ(calls, 3);
