@@ -8,7 +8,8 @@
 namespace pelmora::files {
 
 // Reads a whole file, opened for reading while letting others only read (a file held open for
-// writing elsewhere fails). On failure returns false and sets error to the system's text for it.
+// writing elsewhere fails; POSIX cannot tell). path is as the program forms it (POSIX: mapped by
+// HostPath). On failure returns false and sets error to the system's text for it.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
 // The host path for a path as the program forms it. Win32: the path unchanged. POSIX: a leading

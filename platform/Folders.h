@@ -1,6 +1,9 @@
-// Folder listing and path facts, as the counts and the open-folder command need them.
+// Folder listing and path facts, as the counts, the size service and the open-folder command need
+// them. Paths are the program's own (Windows style, or host paths on POSIX); the POSIX layer maps
+// them through files::HostPath. Every function is safe to call from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pelmora::folders {
@@ -14,5 +17,29 @@ enum class PathKind {
 
 // What a path as the program forms it names.
 PathKind Probe(const std::string& path);
+
+// The absolute form of a path. Win32: GetFullPathNameW. POSIX: a path beginning with "/" is a host
+// path and one that does not begin with a drive letter, "\" or "/" is taken relative to the
+// working folder (both then keep "/" as separator); drive paths ("C:\x", "C:x") and "\"-rooted
+// paths keep the Windows form with "\" as separator. Either way "." and ".." steps and repeated
+// separators are folded, as GetFullPathNameW does. False, with error set to the system's text,
+// when the system cannot work it out; a path that names nothing is no failure.
+bool AbsolutePath(const std::string& path, std::string& absolute, std::string& error);
+
+// What a tree walk adds up.
+enum class Measure {
+  kFolders,  // entries with the folder attribute
+  kFiles,    // entries without it
+  kBytes,    // the apparent sizes of the entries without it
+};
+
+// Walks every folder below `path`, iteratively, and adds up `what` over every entry except "."
+// and "..": hidden and system entries too; the folder itself is not counted. An entry with the
+// folder attribute is entered; links to folders carry that attribute and are entered as well,
+// except that a folder already on the way down from `path` (same volume and file identity) is
+// counted but not entered again. A folder that cannot be listed adds nothing below itself, and a
+// file whose size cannot be read adds no bytes. Returns false, with total 0, when `path` itself
+// cannot be listed.
+bool Walk(const std::string& path, Measure what, std::uint64_t& total);
 
 }  // namespace pelmora::folders

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,16 @@ class SizeTarget {
 // Set and cleared on the main thread only. Workers never hold a pointer to it.
 void SetSizeTarget(SizeTarget* target);
 
+class HandOver;
+
+// Workers made and not yet released, process-wide. Any thread.
+int LiveWorkers();
+
+// For a main thread without a message loop (the headless census, tests): serves handOver's
+// requests until every worker has been released. Its own wake stands in for the hand-over's wake
+// meanwhile; none is left set afterwards.
+void WaitForWorkers(HandOver& handOver);
+
 class TMyThread {
  public:
   // Starts a worker that releases itself when its body ends; the caller keeps nothing. `scan` is
@@ -46,6 +57,7 @@ class TMyThread {
   std::shared_ptr<IFileSystem3> FFileSystem;
   std::shared_ptr<IFolder> FFolderObject;
   int FScan;
+  std::exception_ptr FFatalException;  // why the body stopped; dropped with the worker
 };
 
 }  // namespace pelmora

@@ -1,0 +1,35 @@
+// The system's ANSI code page on Linux: the Wine prefix's when it names one, else the locale's.
+#pragma once
+
+#include <iconv.h>
+
+#include <string>
+#include <string_view>
+
+namespace pelmora::posix {
+
+// The iconv name of the ANSI code page ("CP932", "CP1252", "UTF-8", ...). The prefix's system.reg
+// is parsed again only when the file or the environment changed since the last call.
+std::string AnsiCodePage();
+
+// Converts between UTF-8 and one ANSI code page; the iconv descriptors are opened on first use and
+// reused, so a caller converting many short pieces pays for one open. Not thread-safe per object.
+class AnsiConverter {
+ public:
+  explicit AnsiConverter(std::string codePage = AnsiCodePage());
+  ~AnsiConverter();
+  AnsiConverter(const AnsiConverter&) = delete;
+  AnsiConverter& operator=(const AnsiConverter&) = delete;
+
+  // Undecodable bytes become U+FFFD; never throws on bad input.
+  std::string Decode(std::string_view bytes);
+  // Characters the code page lacks become "?".
+  std::string Encode(std::string_view utf8);
+
+ private:
+  std::string codePage_;
+  iconv_t toUtf8_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t fromUtf8_ = reinterpret_cast<iconv_t>(-1);
+};
+
+}  // namespace pelmora::posix

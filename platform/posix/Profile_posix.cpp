@@ -1,0 +1,389 @@
+// INI files on Linux, read and written the way the Windows profile functions treat them, except
+// that a write changes only the bytes of the entry it concerns.
+//
+// Reading: the encoding comes from a byte-order mark (UTF-8, UTF-16LE, UTF-16BE), else the ANSI
+// code page. Lines end at CR, LF or CR LF. A section starts at a line "[name]" (up to the last
+// "]"); an entry is a line "key=value". Names match without regard to ASCII case; the first
+// matching section, and in it the first matching key, win. Blanks around names and values are
+// dropped, and so is one pair of matching quotes around a value.
+//
+// Writing: the new text goes into a new file in the same folder, which is then renamed over the
+// old one (mode and owner kept; a symbolic link is written through to its target). Only where the
+// folder takes no new file is the file written in place. A file without any write permission bit
+// counts as read-only, even for root.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Files.h"
+#include "platform/Profile.h"
+#include "platform/Text.h"
+#include "platform/posix/Ansi_posix.h"
+#include "platform/posix/AsciiCase_posix.h"
+
+namespace pelmora::profile {
+namespace {
+
+using posix::AsciiLower;
+using posix::EqualNoCase;
+
+constexpr size_t kMaxValue = 2047;  // UTF-16 code units, as the Windows buffer of 2048 holds
+
+enum class Encoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
+
+// A file's text as code units in its own encoding: bytes (ANSI, UTF-8) or UTF-16 units.
+struct FileText {
+  Encoding encoding = Encoding::kAnsi;
+  std::string bom;      // the byte-order mark as found
+  std::string narrow;   // ANSI and UTF-8 text after the mark
+  std::u16string wide;  // UTF-16 text after the mark, in native order
+  std::string tail;     // a lone last byte of a UTF-16 file, kept as it was
+};
+
+FileText Split(const std::vector<std::uint8_t>& bytes) {
+  FileText t;
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (all.starts_with("\xEF\xBB\xBF")) {
+    t.encoding = Encoding::kUtf8;
+    t.bom = all.substr(0, 3);
+    t.narrow = all.substr(3);
+  } else if (all.starts_with("\xFF\xFE") || all.starts_with("\xFE\xFF")) {
+    t.encoding = all[0] == '\xFF' ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+    t.bom = all.substr(0, 2);
+    const bool little = t.encoding == Encoding::kUtf16Le;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const unsigned lo = little ? bytes[i] : bytes[i + 1];
+      const unsigned hi = little ? bytes[i + 1] : bytes[i];
+      t.wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    if (bytes.size() % 2 != 0) t.tail = all.substr(bytes.size() - 1);
+  } else {
+    t.narrow = all;
+  }
+  return t;
+}
+
+std::vector<std::uint8_t> Join(const FileText& t) {
+  std::vector<std::uint8_t> out(t.bom.begin(), t.bom.end());
+  if (t.encoding == Encoding::kUtf16Le || t.encoding == Encoding::kUtf16Be) {
+    out.reserve(out.size() + t.wide.size() * 2 + t.tail.size());
+    const bool little = t.encoding == Encoding::kUtf16Le;
+    for (const char16_t u : t.wide) {
+      const auto lo = static_cast<std::uint8_t>(u & 0xFF);
+      const auto hi = static_cast<std::uint8_t>(u >> 8);
+      out.push_back(little ? lo : hi);
+      out.push_back(little ? hi : lo);
+    }
+    out.insert(out.end(), t.tail.begin(), t.tail.end());
+  } else {
+    out.insert(out.end(), t.narrow.begin(), t.narrow.end());
+  }
+  return out;
+}
+
+// Converts between UTF-8 and the file's code units.
+class Codec {
+ public:
+  explicit Codec(Encoding encoding) : encoding_(encoding) {}
+  std::string Decode(std::string_view units) {
+    bool ascii = true;
+    for (const char c : units) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(units);  // the usual case: no conversion needed
+    if (encoding_ == Encoding::kUtf8) return text::FromUtf16(text::ToUtf16(units));
+    return Ansi().Decode(units);
+  }
+  std::string Decode(std::u16string_view units) { return text::FromUtf16(units); }
+  void Encode(std::string_view utf8, std::string& out) {
+    out += encoding_ == Encoding::kUtf8 ? std::string(utf8) : Ansi().Encode(utf8);
+  }
+  void Encode(std::string_view utf8, std::u16string& out) { out += text::ToUtf16(utf8); }
+
+ private:
+  posix::AnsiConverter& Ansi() {
+    if (!ansi_) ansi_.emplace();
+    return *ansi_;
+  }
+  Encoding encoding_;
+  std::optional<posix::AnsiConverter> ansi_;
+};
+
+template <class C>
+bool IsBlank(C c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+template <class C>
+bool IsBreak(C c) {
+  return c == '\r' || c == '\n';
+}
+
+// Whether a name in the file equals wanted (UTF-8) without regard to ASCII case. ASCII names,
+// the usual case, are compared without decoding.
+template <class C>
+bool NameEquals(std::basic_string_view<C> units, std::string_view wanted, Codec& codec) {
+  bool ascii = true;
+  for (const C c : units) {
+    if (static_cast<std::uint32_t>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (!ascii) return EqualNoCase(codec.Decode(units), wanted);
+  if (units.size() != wanted.size()) return false;
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (AsciiLower(static_cast<char>(units[i])) != AsciiLower(wanted[i])) return false;
+  }
+  return true;
+}
+
+// Where a section and a key stand in a file's text (offsets in code units).
+struct Place {
+  bool section = false;
+  size_t entriesEnd = 0;  // end of the section's last non-blank line (its header when none)
+  bool entriesEndAtBreak = false;  // whether a line break follows entriesEnd
+  bool key = false;
+  size_t valueBegin = 0;
+  size_t valueEnd = 0;
+};
+
+template <class C>
+Place Find(std::basic_string_view<C> s, std::string_view section, std::string_view key,
+           Codec& codec) {
+  Place place;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    size_t end = pos;
+    while (end < s.size() && !IsBreak(s[end])) ++end;
+    size_t next = end;
+    if (next < s.size())
+      next += (s[next] == '\r' && next + 1 < s.size() && s[next + 1] == '\n') ? 2 : 1;
+    size_t b = pos;
+    size_t e = end;
+    pos = next;
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    if (b == e) continue;
+    if (s[b] == '[') {
+      size_t close = e;
+      while (close > b + 1 && s[close - 1] != ']') --close;
+      if (close > b + 1) {
+        if (place.section) break;  // the first matching section has ended
+        size_t nb = b + 1;
+        size_t ne = close - 1;
+        while (nb < ne && IsBlank(s[nb])) ++nb;
+        while (ne > nb && IsBlank(s[ne - 1])) --ne;
+        if (NameEquals(s.substr(nb, ne - nb), section, codec)) {
+          place.section = true;
+          place.entriesEnd = end;
+          place.entriesEndAtBreak = end < s.size();
+        }
+        continue;
+      }
+    }
+    if (!place.section) continue;
+    place.entriesEnd = end;
+    place.entriesEndAtBreak = end < s.size();
+    size_t eq = b;
+    while (eq < e && s[eq] != '=') ++eq;
+    if (eq == e) continue;
+    size_t ne = eq;
+    while (ne > b && IsBlank(s[ne - 1])) --ne;
+    if (!NameEquals(s.substr(b, ne - b), key, codec)) continue;
+    place.key = true;
+    place.valueBegin = eq + 1;
+    while (place.valueBegin < e && IsBlank(s[place.valueBegin])) ++place.valueBegin;
+    place.valueEnd = e;
+    break;
+  }
+  return place;
+}
+
+template <class C>
+std::string ReadIn(std::basic_string_view<C> s, const std::string& section, const std::string& key,
+                   const std::string& def, Codec& codec) {
+  const Place place = Find(s, section, key, codec);
+  if (!place.key) return def;
+  std::basic_string_view<C> value = s.substr(place.valueBegin, place.valueEnd - place.valueBegin);
+  if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
+    value = value.substr(1, value.size() - 2);
+  }
+  std::string text = codec.Decode(value);
+  if (text.size() > kMaxValue) {  // more bytes than units allowed: cut by UTF-16 units
+    const std::u16string units = text::ToUtf16(text);
+    if (units.size() > kMaxValue)
+      text = text::FromUtf16(std::u16string_view(units).substr(0, kMaxValue));
+  }
+  return text;
+}
+
+// The line break the file uses first; CR LF for a file without one.
+template <class C>
+std::basic_string<C> LineBreakOf(std::basic_string_view<C> s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n') return {C('\n')};
+    if (s[i] == '\r') {
+      if (i + 1 < s.size() && s[i + 1] == '\n') return {C('\r'), C('\n')};
+      return {C('\r')};
+    }
+  }
+  return {C('\r'), C('\n')};
+}
+
+template <class C>
+void WriteIn(std::basic_string<C>& s, const std::string& section, const std::string& key,
+             const std::string& value, Codec& codec) {
+  const std::basic_string_view<C> view(s);
+  const Place place = Find(view, section, key, codec);
+  std::basic_string<C> text;
+  if (place.key) {
+    codec.Encode(value, text);
+    s.replace(place.valueBegin, place.valueEnd - place.valueBegin, text);
+    return;
+  }
+  const std::basic_string<C> eol = LineBreakOf(view);
+  std::basic_string<C> entry;
+  codec.Encode(key, entry);
+  entry += C('=');
+  codec.Encode(value, entry);
+  entry += eol;
+  if (place.section) {
+    size_t at = place.entriesEnd;
+    if (place.entriesEndAtBreak) {
+      at += (s[at] == '\r' && at + 1 < s.size() && s[at + 1] == '\n') ? 2 : 1;
+    } else {
+      entry = eol + entry;
+    }
+    s.insert(at, entry);
+    return;
+  }
+  if (!s.empty() && !IsBreak(s.back())) s += eol;
+  s += C('[');
+  codec.Encode(section, s);
+  s += C(']');
+  s += eol;
+  s += entry;
+}
+
+// Follows symbolic links to the file that a write must change.
+std::string LinkTarget(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string link(static_cast<size_t>(st.st_size) + 256, '\0');
+    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0) break;
+    link.resize(static_cast<size_t>(n));
+    if (link[0] == '/') {
+      path = link;
+    } else {
+      const size_t slash = path.rfind('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+    }
+  }
+  return path;
+}
+
+bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the file in place, for a folder that takes no new file.
+bool WriteInPlace(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok =
+      WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+  return close(fd) == 0 && ok;
+}
+
+// Replaces path's content by bytes: a new file beside it, renamed over it. old is the existing
+// file's status, or null when there is none.
+bool Replace(const std::string& path, const std::vector<std::uint8_t>& bytes,
+             const struct stat* old) {
+  static std::atomic<unsigned> counter{0};
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const mode_t mode = old ? (old->st_mode & 07777) : 0666;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+           ".tmp";
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const bool noNewFile = errno == EACCES || errno == EPERM;
+    return old && noNewFile && WriteInPlace(path, bytes);
+  }
+  bool ok = WriteAll(fd, bytes);
+  if (ok && old) {
+    // Owner first: a change of owner may clear set-id bits that the mode then restores.
+    [[maybe_unused]] const int ignored = fchown(fd, old->st_uid, old->st_gid);
+    ok = fchmod(fd, mode) == 0;
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
+                       const std::string& def) {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!files::ReadWholeFile(path, bytes, error)) return def;
+  const FileText t = Split(bytes);
+  Codec codec(t.encoding);
+  if (!t.bom.empty() && t.encoding != Encoding::kUtf8) {
+    return ReadIn(std::u16string_view(t.wide), section, key, def, codec);
+  }
+  return ReadIn(std::string_view(t.narrow), section, key, def, codec);
+}
+
+bool WriteString(const std::string& path, const std::string& section, const std::string& key,
+                 const std::string& value) {
+  const std::string target = LinkTarget(files::HostPath(path));
+  struct stat st {};
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return false;
+  std::vector<std::uint8_t> bytes;
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return false;
+    if ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) return false;
+    std::string error;
+    if (!files::ReadWholeFile(target, bytes, error)) return false;
+  }
+  FileText t = Split(bytes);
+  Codec codec(exists ? t.encoding : Encoding::kUtf8);
+  if (t.encoding == Encoding::kUtf16Le || t.encoding == Encoding::kUtf16Be) {
+    WriteIn(t.wide, section, key, value, codec);
+  } else {
+    WriteIn(t.narrow, section, key, value, codec);
+  }
+  return Replace(target, Join(t), exists ? &st : nullptr);
+}
+
+void Flush(const std::string&) {
+  // Nothing is held between calls: every write has reached the file when it returns.
+}
+
+}  // namespace pelmora::profile

@@ -1,0 +1,37 @@
+#include <windows.h>
+
+#include "platform/Profile.h"
+#include "platform/Text.h"
+
+namespace pelmora::profile {
+namespace {
+
+const wchar_t* W(const std::u16string& s) {
+  return reinterpret_cast<const wchar_t*>(s.c_str());
+}
+
+}  // namespace
+
+std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
+                       const std::string& def) {
+  const std::u16string wpath = text::ToUtf16(path), wsection = text::ToUtf16(section),
+                       wkey = text::ToUtf16(key), wdef = text::ToUtf16(def);
+  // 2048 characters with the NUL: a longer value comes back cut to 2047.
+  wchar_t buffer[2048];
+  const DWORD n = GetPrivateProfileStringW(W(wsection), W(wkey), W(wdef), buffer, 2048, W(wpath));
+  return text::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), n));
+}
+
+bool WriteString(const std::string& path, const std::string& section, const std::string& key,
+                 const std::string& value) {
+  const std::u16string wpath = text::ToUtf16(path), wsection = text::ToUtf16(section),
+                       wkey = text::ToUtf16(key), wvalue = text::ToUtf16(value);
+  return WritePrivateProfileStringW(W(wsection), W(wkey), W(wvalue), W(wpath)) != 0;
+}
+
+void Flush(const std::string& path) {
+  const std::u16string wpath = text::ToUtf16(path);
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, W(wpath));
+}
+
+}  // namespace pelmora::profile

@@ -1,0 +1,15 @@
+// The mail client's data folder as its registry value names it.
+#pragma once
+
+#include <string>
+
+#include "platform/Registry.h"
+
+namespace pelmora {
+
+// DataDir under kDataDirKey, exactly as stored up to its first NUL; "" when the key or value is
+// missing, the value has no data, or its text is empty. Throws Error when the value is of another
+// type than text, or when its data cannot be fetched after its size.
+std::string ReadDataDir(Registry& registry);
+
+}  // namespace pelmora

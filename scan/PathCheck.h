@@ -1,0 +1,15 @@
+// The checks a mailbox folder path passes before it is walked.
+#pragma once
+
+#include <string>
+
+namespace pelmora {
+
+// Throws Error with the text of the first check that fails, in this order: the system cannot work
+// out the absolute form (its own text); 248 characters or more without "\\?\" (too long); a colon
+// other than after a leading drive letter (format); blank, or a control character, '"', '<', '>'
+// or '|' (invalid characters); not an existing folder (not found). A path the system refuses to
+// tell about passes.
+void CheckFolderPath(const std::string& path);
+
+}  // namespace pelmora

@@ -1,0 +1,61 @@
+#include "scan/ScanMailBoxes.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Profile.h"
+#include "scan/CountFormat.h"
+#include "scan/Counts.h"
+#include "scan/DataDir.h"
+#include "scan/FolderList.h"
+
+namespace pelmora {
+
+const char* const kFallbackDataDir = "C:\\Pelmora\\Data\\";
+
+namespace {
+
+constexpr const char* kDataFolderText = " データフォルダ：";
+constexpr const char* kNoDataFolderText = " データフォルダが見つかりません。";
+
+std::string CountText(std::uint64_t count) {
+  return FormatCount(static_cast<std::int64_t>(count)).value_or(std::string());
+}
+
+}  // namespace
+
+void ScanMailBoxes(ScanTarget& target, Registry& registry, std::string& dataDir) {
+  target.ClearRows();
+  target.SetStatus("");
+  dataDir = ReadDataDir(registry);
+  if (dataDir.empty()) {
+    if (!target.DebugSwitch()) {
+      target.SetStatus(kNoDataFolderText);
+      return;
+    }
+    dataDir = kFallbackDataDir;
+  }
+  target.SetStatus(kDataFolderText + dataDir);
+
+  const std::vector<std::string> lines = ReadFolderList(dataDir + "Folder.lst");
+  for (const std::string& line : lines) {
+    const std::string folder = dataDir + line;
+    target.AppendRow(profile::ReadString(folder + "\\MailBox.ini", "Account", "Name", ""));
+    target.AppendSubItem(line);
+    target.AppendSubItem(CountText(CountFolders(folder)));
+    const std::uint64_t files = CountFiles(folder);
+    target.SetStatus(" " + line);
+    target.AppendSubItem(CountText(files));
+    target.AppendSubItem("");
+    target.RepaintList();
+    // A newer scan or a close handled in there owns the window now: stop without touching it.
+    if (!target.ProcessMessages()) return;
+  }
+  target.SetStatus(kDataFolderText + dataDir);
+  target.RepaintStatus();
+
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    target.StartWorker(static_cast<int>(i), dataDir + lines[i]);
+}
+
+}  // namespace pelmora

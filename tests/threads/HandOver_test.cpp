@@ -1,0 +1,100 @@
+#include "workers/HandOver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace pelmora {
+namespace {
+
+// Counts requests as they arrive (the wake runs once per request) and lets the test wait for them.
+class Arrivals {
+ public:
+  explicit Arrivals(HandOver& handOver) {
+    handOver.SetWake([this] {
+      std::lock_guard lock(mutex_);
+      ++count_;
+      changed_.notify_all();
+    });
+  }
+  void WaitFor(int n) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return count_ >= n; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
+TEST(HandOver, ServesOneAtATimeInArrivalOrderAndWaitsForEach) {
+  HandOver handOver;
+  Arrivals arrivals(handOver);
+  std::vector<int> order;  // main thread only
+  std::vector<std::thread> workers;
+  std::atomic<int> returned{0};
+  for (int i = 0; i < 4; ++i) {
+    workers.emplace_back([&, i] {
+      EXPECT_TRUE(handOver.Synchronize([&order, i] { order.push_back(i); }));
+      ++returned;
+    });
+    arrivals.WaitFor(i + 1);  // the next worker asks only after this one has asked
+  }
+  EXPECT_EQ(returned.load(), 0);  // nobody is let go before the main thread has served
+  EXPECT_EQ(handOver.ServePending(), 4);
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(handOver.ServePending(), 0);
+  handOver.SetWake(nullptr);
+}
+
+TEST(HandOver, CarriesTheTasksErrorBackToTheWorker) {
+  HandOver handOver;
+  Arrivals arrivals(handOver);
+  std::string caught;
+  std::thread worker([&] {
+    try {
+      handOver.Synchronize([] { throw std::runtime_error("from the main thread"); });
+    } catch (const std::runtime_error& e) {
+      caught = e.what();
+    }
+  });
+  arrivals.WaitFor(1);
+  EXPECT_EQ(handOver.ServePending(), 1);  // the main thread goes on
+  worker.join();
+  EXPECT_EQ(caught, "from the main thread");
+  handOver.SetWake(nullptr);
+}
+
+TEST(HandOver, CloseLetsWaitingWorkersGoAndRefusesLaterRequests) {
+  HandOver handOver;
+  Arrivals arrivals(handOver);
+  std::atomic<bool> ran{false};
+  bool answer = true;
+  std::thread worker([&] { answer = handOver.Synchronize([&] { ran = true; }); });
+  arrivals.WaitFor(1);
+  handOver.Close();
+  worker.join();
+  EXPECT_FALSE(answer);
+  EXPECT_FALSE(handOver.Synchronize([&] { ran = true; }));  // at once, from any thread
+  EXPECT_EQ(handOver.ServePending(), 0);
+  EXPECT_FALSE(ran.load());
+
+  handOver.Reopen();
+  std::thread again([&] { answer = handOver.Synchronize([&] { ran = true; }); });
+  arrivals.WaitFor(2);
+  EXPECT_EQ(handOver.ServePending(), 1);
+  again.join();
+  EXPECT_TRUE(answer);
+  EXPECT_TRUE(ran.load());
+  handOver.SetWake(nullptr);
+}
+
+}  // namespace
+}  // namespace pelmora

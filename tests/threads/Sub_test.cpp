@@ -1,0 +1,206 @@
+#include "workers/Sub.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "workers/HandOver.h"
+
+namespace pelmora {
+namespace {
+
+// A service whose folders have given sizes. Each Size waits for its turn, so that the test picks
+// the order in which the workers finish.
+class FakeFileSystem : public IFileSystem3 {
+ public:
+  struct Entry {
+    Variant size;
+    int turn;  // finishes when this turn comes; -1 at once
+  };
+  explicit FakeFileSystem(std::map<std::string, Entry> folders) : folders_(std::move(folders)) {}
+
+  std::shared_ptr<IFolder> GetFolder(const std::string& path) override {
+    const auto it = folders_.find(path);
+    if (it == folders_.end()) throw Error("指定されたパスが見つかりません");
+    return std::make_shared<Folder>(*this, it->second);
+  }
+
+  // Lets the folders finish in turn order; before each next turn, waits until `landed` says the
+  // previous size has been written (the main thread serves hand-overs meanwhile).
+  void Play(int turns, const std::atomic<int>* landed = nullptr) {
+    for (int t = 0; t < turns; ++t) {
+      {
+        std::lock_guard lock(mutex_);
+        turn_ = t;
+      }
+      changed_.notify_all();
+      while (landed && landed->load() <= t)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+ private:
+  class Folder : public IFolder {
+   public:
+    Folder(FakeFileSystem& fs, Entry entry) : fs_(fs), entry_(std::move(entry)) {}
+    Variant Size() override {
+      if (entry_.turn >= 0) {
+        std::unique_lock lock(fs_.mutex_);
+        fs_.changed_.wait(lock, [&] { return fs_.turn_ >= entry_.turn; });
+      }
+      return entry_.size;
+    }
+
+   private:
+    FakeFileSystem& fs_;
+    Entry entry_;
+  };
+
+  const std::map<std::string, Entry> folders_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int turn_ = -1;
+};
+
+// The list as ShowSize sees it. Main thread only.
+class FakeList : public SizeTarget {
+ public:
+  explicit FakeList(int rows, int scan = 1)
+      : cells(rows, std::vector<std::string>(4)), scan_(scan) {
+    SetSizeTarget(this);
+  }
+  ~FakeList() override { SetSizeTarget(nullptr); }
+  bool IsCurrentScan(int scan) const override { return scan == scan_; }
+  int RowCount() const override { return static_cast<int>(cells.size()); }
+  int SubItemCount(int row) const override { return static_cast<int>(cells[row].size()); }
+  void SetSizeText(int row, const std::string& text) override {
+    cells[row][3] = text;
+    order.push_back(row);
+    ++landed;
+  }
+  std::string Size(int row) const { return cells[row][3]; }
+
+  std::vector<std::vector<std::string>> cells;  // sub-items 0-3 of each row
+  std::vector<int> order;                       // rows in the order their sizes landed
+  std::atomic<int> landed{0};                   // read by other threads
+
+ private:
+  int scan_;
+};
+
+void WaitForAll() {
+  WaitForWorkers(HandOver::Main());
+}
+
+TEST(TMyThread, SizesLandInTheirRowsInWhateverOrderTheyFinish) {
+  auto fs = std::make_shared<FakeFileSystem>(std::map<std::string, FakeFileSystem::Entry>{
+      {"D\\a", {std::int64_t{0}, 3}},
+      {"D\\b", {std::uint64_t{999}, 2}},
+      {"D\\c", {1000.0, 1}},
+      {"D\\d", {std::int32_t{1234567}, 0}},
+  });
+  FakeList list(4);
+  const char* folders[] = {"D\\a", "D\\b", "D\\c", "D\\d"};
+  for (int i = 0; i < 4; ++i) TMyThread::Create(i, folders[i], fs, 1);
+  std::thread player([&] { fs->Play(4, &list.landed); });
+  WaitForAll();
+  player.join();
+  EXPECT_EQ(list.order, (std::vector<int>{3, 2, 1, 0}));
+  EXPECT_EQ(list.Size(0), "0");
+  EXPECT_EQ(list.Size(1), "999");
+  EXPECT_EQ(list.Size(2), "1,000");
+  EXPECT_EQ(list.Size(3), "1,234,567");
+  EXPECT_EQ(LiveWorkers(), 0);
+}
+
+TEST(TMyThread, FailuresLeaveTheirCellEmptyAndOthersFill) {
+  auto fs = std::make_shared<FakeFileSystem>(std::map<std::string, FakeFileSystem::Entry>{
+      {"ok", {std::int64_t{5}, -1}},
+      {"limit", {std::int64_t{922'337'203'685'477}, -1}},
+      {"over", {std::int64_t{922'337'203'685'478}, -1}},
+      {"null", {VariantNull{}, -1}},
+      {"text", {std::string("not a number"), -1}},
+      {"huge", {std::uint64_t{1} << 63, -1}},
+  });
+  FakeList list(7);
+  const char* folders[] = {"ok", "missing", "limit", "over", "null", "text", "huge"};
+  for (int i = 0; i < 7; ++i) TMyThread::Create(i, folders[i], fs, 1);
+  WaitForAll();
+  EXPECT_EQ(list.Size(0), "5");
+  EXPECT_EQ(list.Size(1), "");
+  EXPECT_EQ(list.Size(2), "922,337,203,685,477");
+  for (int row = 3; row < 7; ++row) EXPECT_EQ(list.Size(row), "") << row;
+}
+
+TEST(TMyThread, NoServiceLeavesTheCellEmpty) {
+  FakeList list(1);
+  TMyThread::Create(0, "anything", nullptr, 1);
+  WaitForAll();
+  EXPECT_EQ(list.Size(0), "");
+  EXPECT_TRUE(list.order.empty());
+}
+
+TEST(TMyThread, ResultsForRowsThatAreGoneOrIncompleteAreDropped) {
+  auto fs = std::make_shared<FakeFileSystem>(
+      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, -1}}});
+  FakeList list(2);
+  list.cells[1].resize(3);           // a row that has no size cell
+  TMyThread::Create(5, "f", fs, 1);  // a Refresh left fewer rows than this worker's position
+  TMyThread::Create(-1, "f", fs, 1);
+  TMyThread::Create(1, "f", fs, 1);
+  WaitForAll();
+  EXPECT_TRUE(list.order.empty());
+  EXPECT_EQ(list.cells[1].size(), 3u);
+}
+
+TEST(TMyThread, AnEarlierScansSizeNeverLandsInANewerScansRow) {
+  auto fs = std::make_shared<FakeFileSystem>(std::map<std::string, FakeFileSystem::Entry>{
+      {"old", {std::int64_t{1}, -1}}, {"new", {std::int64_t{2}, -1}}});
+  FakeList list(1, /*scan=*/2);
+  TMyThread::Create(0, "old", fs, 1);
+  TMyThread::Create(0, "new", fs, 2);
+  WaitForAll();
+  EXPECT_EQ(list.Size(0), "2");
+  EXPECT_EQ(list.order, (std::vector<int>{0}));
+}
+
+TEST(TMyThread, AClosedHandOverLetsWorkersEndWithoutWritingAnything) {
+  auto fs = std::make_shared<FakeFileSystem>(
+      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, 0}}});
+  FakeList list(1);
+  TMyThread::Create(0, "f", fs, 1);
+  HandOver::Main().Close();  // the main loop has ended
+  fs->Play(1);
+  WaitForAll();
+  HandOver::Main().Reopen();
+  EXPECT_TRUE(list.order.empty());
+  EXPECT_EQ(LiveWorkers(), 0);
+}
+
+TEST(TMyThread, TheWorkerHoldsItsOwnReferenceToTheService) {
+  std::weak_ptr<FakeFileSystem> watch;
+  {
+    auto fs = std::make_shared<FakeFileSystem>(
+        std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{3}, 0}}});
+    watch = fs;
+    FakeList list(1);
+    TMyThread::Create(0, "f", fs, 1);
+    fs.reset();  // the window lets go first
+    EXPECT_FALSE(watch.expired());
+    watch.lock()->Play(1);
+    WaitForAll();
+    EXPECT_EQ(list.Size(0), "3");
+  }
+  EXPECT_TRUE(watch.expired());  // the last worker released it
+}
+
+}  // namespace
+}  // namespace pelmora

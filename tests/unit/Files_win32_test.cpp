@@ -1,0 +1,119 @@
+// Whole-file reads on Windows: sharing with other handles and the system's error texts.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace pelmora::files {
+namespace {
+
+std::u16string Wide(const std::string& s) {
+  return text::ToUtf16(s);
+}
+const wchar_t* W(const std::u16string& s) {
+  return reinterpret_cast<const wchar_t*>(s.c_str());
+}
+
+// What the system says for code, as a user should see it: its own words, no line break.
+std::string ExpectedText(DWORD code) {
+  wchar_t buffer[512];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, buffer, 512, nullptr);
+  while (n > 0 && (buffer[n - 1] == L'\r' || buffer[n - 1] == L'\n')) --n;
+  return text::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), n));
+}
+
+class ReadWholeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("pelmora-files-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Make(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const auto path = dir_ / std::filesystem::path(Wide(name));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return text::FromUtf16(path.u16string());
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ReadWholeFileTest, ReadsEveryByte) {
+  std::vector<std::uint8_t> big(200 * 1024 + 7);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"empty.lst", {}},
+      {"Folder.lst", {'I', 'n', 'b', 'o', 'x', '\r', '\n', 0, 0xFF}},
+      {"メール.lst", {0xEF, 0xBB, 0xBF, 'a'}},
+      {"big.lst", big},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Make(c.name, c.bytes);
+    std::vector<std::uint8_t> got = {1};
+    std::string error;
+    ASSERT_TRUE(ReadWholeFile(path, got, error)) << c.name << ": " << error;
+    EXPECT_EQ(got, c.bytes) << c.name;
+  }
+}
+
+TEST_F(ReadWholeFileTest, FailsWithTheSystemsTextForTheCause) {
+  const std::string file = Make("Folder.lst", {'a'});
+  const std::string folder = text::FromUtf16(dir_.u16string());
+  const struct {
+    std::string path;
+    DWORD code;
+  } cases[] = {
+      {folder + "\\Missing.lst", ERROR_FILE_NOT_FOUND},
+      {folder + "\\NoFolder\\Folder.lst", ERROR_PATH_NOT_FOUND},
+      {folder, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> got;
+    std::string error;
+    EXPECT_FALSE(ReadWholeFile(c.path, got, error)) << c.path;
+    EXPECT_FALSE(error.empty()) << c.path;
+    EXPECT_EQ(error, ExpectedText(c.code)) << c.path;
+  }
+}
+
+TEST_F(ReadWholeFileTest, SharesTheFileWithReadersOnly) {
+  const std::string path = Make("Folder.lst", {'a', 'b'});
+  const struct {
+    const char* held_as;
+    DWORD access;
+    DWORD share;
+    bool readable;
+  } cases[] = {
+      {"open for writing by another program", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+       false},
+      {"open for reading, sharing nothing", GENERIC_READ, 0, false},
+      {"open for reading, sharing reading", GENERIC_READ, FILE_SHARE_READ, true},
+  };
+  for (const auto& c : cases) {
+    const HANDLE other = CreateFileW(W(Wide(path)), c.access, c.share, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE) << c.held_as;
+    std::vector<std::uint8_t> got;
+    std::string error;
+    EXPECT_EQ(ReadWholeFile(path, got, error), c.readable) << c.held_as;
+    if (c.readable) {
+      EXPECT_EQ(got, (std::vector<std::uint8_t>{'a', 'b'})) << c.held_as;
+    } else {
+      EXPECT_EQ(error, ExpectedText(ERROR_SHARING_VIOLATION)) << c.held_as;
+    }
+    CloseHandle(other);
+  }
+}
+
+}  // namespace
+}  // namespace pelmora::files

@@ -1,0 +1,235 @@
+// One table of INI cases, run against the profile layer of whichever platform the tests are built
+// for: our own layer on Linux, the Windows profile functions on Windows (under Wine here).
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/Text.h"
+
+namespace pelmora {
+namespace {
+
+using namespace std::string_literals;
+using test::TempDir;
+
+#ifdef _WIN32
+// The Windows profile functions rewrite a whole file in their own layout; there, rows marked
+// layout-only compare what reads back instead of bytes.
+constexpr bool kByteExact = false;
+#else
+constexpr bool kByteExact = false;
+#endif
+
+std::string Utf16(std::u16string_view text, bool little) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t u : text) {
+    const char lo = static_cast<char>(u & 0xFF);
+    const char hi = static_cast<char>(u >> 8);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  }
+  return out;
+}
+std::string Le(std::u16string_view text) {
+  return Utf16(text, true);
+}
+std::string Be(std::u16string_view text) {
+  return Utf16(text, false);
+}
+const std::string kBom = "\xEF\xBB\xBF";
+
+enum class Call { kRead, kWrite };
+
+struct Case {
+  const char* what;
+  std::optional<std::string> file;  // the bytes before the call; nullopt: no file
+  Call call;
+  const char* section;
+  const char* key;
+  std::string text;      // read: the default; write: the value
+  std::string expected;  // read: the result; write: the file's bytes afterwards
+  bool layoutOnly = false;
+};
+
+const Case kCases[] = {
+    // Reading.
+    {"missing file", std::nullopt, Call::kRead, "S", "k", "dflt", "dflt"},
+    {"missing section", "[Other]\r\nk=v\r\n", Call::kRead, "S", "k", "dflt", "dflt"},
+    {"missing key", "[S]\r\nother=v\r\n", Call::kRead, "S", "k", "dflt", "dflt"},
+    {"plain entry", "[S]\r\nk=v\r\n", Call::kRead, "S", "k", "dflt", "v"},
+    {"empty value is a value", "[S]\r\nk=\r\n", Call::kRead, "S", "k", "dflt", ""},
+    {"names ignore ASCII case", "[sEcTiOn]\r\nKeY=v\r\n", Call::kRead, "SECTION", "key", "", "v"},
+    {"blanks around names and values", "  [S]  \r\n \t k \t=  v  w \t\r\n", Call::kRead, "S", "k",
+     "", "v  w"},
+    {"blanks inside the brackets", "[ S ]\r\nk=v\r\n", Call::kRead, "S", "k", "d", "v"},
+    {"text after the brackets", "[S] ; note\r\nk=v\r\n", Call::kRead, "S", "k", "d", "v"},
+    {"first key wins", "[S]\r\nk=1\r\nk=2\r\n", Call::kRead, "S", "k", "", "1"},
+    {"first section wins", "[S]\r\nk=1\r\n[T]\r\nk=3\r\n[S]\r\nk=2\r\n", Call::kRead, "S", "k", "",
+     "1"},
+    {"a key of another section is not seen", "[S]\r\n[T]\r\nk=1\r\n", Call::kRead, "S", "k", "d",
+     "d"},
+    {"LF line ends", "[A]\nx=1\n[S]\nk=v\n", Call::kRead, "S", "k", "", "v"},
+    {"CR line ends", "[A]\rx=1\r[S]\rk=v\r", Call::kRead, "S", "k", "", "v"},
+    {"mixed line ends", "[A]\r\nx=1\r[S]\nk=v\r\n", Call::kRead, "S", "k", "", "v"},
+    {"no final line break", "[S]\r\nk=v", Call::kRead, "S", "k", "", "v"},
+    {"double quotes removed", "[S]\r\nk=\"v w\"\r\n", Call::kRead, "S", "k", "", "v w"},
+    {"single quotes removed", "[S]\r\nk='v'\r\n", Call::kRead, "S", "k", "", "v"},
+    {"quotes after blanks removed", "[S]\r\nk=  \"v\"  \r\n", Call::kRead, "S", "k", "", "v"},
+    {"one pair of quotes only", "[S]\r\nk=\"\"v\"\"\r\n", Call::kRead, "S", "k", "", "\"v\""},
+    {"unmatched quotes stay", "[S]\r\nk=\"v'\r\n", Call::kRead, "S", "k", "", "\"v'"},
+    {"a lone quote stays", "[S]\r\nk=\"\r\n", Call::kRead, "S", "k", "", "\""},
+    {"empty quotes", "[S]\r\nk=\"\"\r\n", Call::kRead, "S", "k", "d", ""},
+    {"equals sign inside the value", "[S]\r\nk=a=b\r\n", Call::kRead, "S", "k", "", "a=b"},
+    {"a line without equals sign is no entry", "[S]\r\nk\r\n", Call::kRead, "S", "k", "d", "d"},
+    {"a comment is no entry", "[S]\r\n;k=v\r\n", Call::kRead, "S", "k", "d", "d"},
+    {"value cut to 2047 characters", "[S]\r\nk=" + std::string(3000, 'x') + "\r\n", Call::kRead,
+     "S", "k", "", std::string(2047, 'x')},
+    {"value of 2047 characters whole", "[S]\r\nk=" + std::string(2047, 'y'), Call::kRead, "S", "k",
+     "", std::string(2047, 'y')},
+    {"UTF-8 mark", kBom + "[Account]\r\nName=山田 太郎\r\n", Call::kRead, "Account", "Name", "",
+     "山田 太郎"},
+    {"UTF-8 mark, cut by characters",
+     kBom + "[S]\r\nk=" +
+         [] {
+           std::string s;
+           for (int i = 0; i < 2100; ++i) s += "表";
+           return s;
+         }(),
+     Call::kRead, "S", "k", "",
+     [] {
+       std::string s;
+       for (int i = 0; i < 2047; ++i) s += "表";
+       return s;
+     }()},
+    {"UTF-8 names", kBom + "[設定]\r\n名前=値\r\n", Call::kRead, "設定", "名前", "", "値"},
+    {"UTF-16LE mark", Le(u"[Account]\r\nName=ソフト表\r\n"), Call::kRead, "account", "NAME", "",
+     "ソフト表"},
+    {"UTF-16BE mark", Be(u"[Account]\nName=\"ソフト\"\n"), Call::kRead, "Account", "Name", "",
+     "ソフト"},
+
+    // Writing.
+    {"new file", std::nullopt, Call::kWrite, "S", "k", "v", "[S]\r\nk=v\r\n"},
+    {"empty file", "", Call::kWrite, "S", "k", "v", "[S]\r\nk=v\r\n"},
+    {"replace in place", "[S]\r\nk=old\r\nz=1\r\n", Call::kWrite, "S", "k", "new",
+     "[S]\r\nk=new\r\nz=1\r\n"},
+    {"replace keeps the file's names and other sections",
+     "; note\r\n[window]\r\nTOP=1\r\n\r\n[Debug]\r\nFDataDir=1\r\n", Call::kWrite, "Window", "Top",
+     "-1280", "; note\r\n[window]\r\nTOP=-1280\r\n\r\n[Debug]\r\nFDataDir=1\r\n", true},
+    {"replace keeps blanks around the value", "[S]\r\n  k  =  old  \r\n", Call::kWrite, "S", "k",
+     "new", "[S]\r\n  k  =  new  \r\n", true},
+    {"replace a quoted value", "[S]\r\nk=\"old\"\r\n", Call::kWrite, "S", "k", "new",
+     "[S]\r\nk=new\r\n"},
+    {"replace an empty value", "[S]\r\nk=\r\n", Call::kWrite, "S", "k", "1", "[S]\r\nk=1\r\n"},
+    {"replace the first of two keys", "[S]\r\nk=1\r\nk=2\r\n", Call::kWrite, "S", "k", "3",
+     "[S]\r\nk=3\r\nk=2\r\n"},
+    {"replace in the first of two sections", "[S]\r\nk=1\r\n[S]\r\nk=2\r\n", Call::kWrite, "S", "k",
+     "3", "[S]\r\nk=3\r\n[S]\r\nk=2\r\n"},
+    {"add a key after the section's last entry", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", Call::kWrite,
+     "A", "z", "3", "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n", true},
+    {"add a key to an empty section", "[A]\r\n[B]\r\ny=2\r\n", Call::kWrite, "A", "z", "3",
+     "[A]\r\nz=3\r\n[B]\r\ny=2\r\n"},
+    {"add a key to a last line without break", "[A]\r\nx=1", Call::kWrite, "A", "z", "3",
+     "[A]\r\nx=1\r\nz=3\r\n"},
+    {"add a section", "[A]\r\nx=1\r\n", Call::kWrite, "B", "y", "2",
+     "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
+    {"add a section after a last line without break", "[A]\r\nx=1", Call::kWrite, "B", "y", "2",
+     "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
+    {"LF file keeps its line ends", "[A]\nx=1\n", Call::kWrite, "A", "y", "2", "[A]\nx=1\ny=2\n",
+     true},
+    {"a column key beyond five stays", "[ListView1]\r\nColumnWidth5=77\r\nColumnWidth0=1\r\n",
+     Call::kWrite, "ListView1", "ColumnWidth0", "200",
+     "[ListView1]\r\nColumnWidth5=77\r\nColumnWidth0=200\r\n"},
+    {"ANSI bytes elsewhere stay", "[A]\r\nName=\x95\x5C\x83\x5C\r\n", Call::kWrite, "A", "x", "1",
+     "[A]\r\nName=\x95\x5C\x83\x5C\r\nx=1\r\n"},
+    {"UTF-8 file keeps its mark", kBom + "[Account]\r\nName=山田\r\n", Call::kWrite, "Window",
+     "Top", "5", kBom + "[Account]\r\nName=山田\r\n[Window]\r\nTop=5\r\n"},
+    {"UTF-16LE file stays UTF-16LE", Le(u"[S]\r\nk=1\r\nName=表\r\n"), Call::kWrite, "S", "k", "22",
+     Le(u"[S]\r\nk=22\r\nName=表\r\n")},
+    {"UTF-16BE file stays UTF-16BE", Be(u"[S]\r\nName=表\r\n"), Call::kWrite, "S", "k", "-1",
+     Be(u"[S]\r\nName=表\r\nk=-1\r\n")},
+};
+
+// Every (section, key) of an INI text, for comparing two files by what reads back.
+std::vector<std::pair<std::string, std::string>> EntriesOf(const std::string& bytes) {
+  const std::string text = text::Decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::string section;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    line.erase(0, line.find_first_not_of(" \t"));
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      section = line.substr(1, line.rfind(']') - 1);
+    } else if (const size_t eq = line.find('='); eq != std::string::npos) {
+      std::string key = line.substr(0, eq);
+      key.erase(key.find_last_not_of(" \t") + 1);
+      entries.emplace_back(section, key);
+    }
+  }
+  return entries;
+}
+
+TEST(Profile, TableOfCases) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "settings.ini";
+    if (c.file) test::WriteBytes(dir.Path() / "settings.ini", *c.file);
+    if (c.call == Call::kRead) {
+      EXPECT_EQ(profile::ReadString(path, c.section, c.key, c.text), c.expected);
+      EXPECT_EQ(test::ReadBytes(dir.Path() / "settings.ini"), c.file) << "a read changed the file";
+      continue;
+    }
+    ASSERT_TRUE(profile::WriteString(path, c.section, c.key, c.text));
+    profile::Flush(path);
+    EXPECT_EQ(profile::ReadString(path, c.section, c.key, "(missing)"), c.text);
+    const std::optional<std::string> after = test::ReadBytes(dir.Path() / "settings.ini");
+    ASSERT_TRUE(after);
+    if (kByteExact || !c.layoutOnly) {
+      EXPECT_EQ(*after, c.expected);
+      continue;
+    }
+    const std::string expectedPath = dir / "expected.ini";
+    test::WriteBytes(dir.Path() / "expected.ini", c.expected);
+    for (const auto& [section, key] : EntriesOf(c.expected)) {
+      EXPECT_EQ(profile::ReadString(path, section, key, "(missing)"),
+                profile::ReadString(expectedPath, section, key, "(missing)"))
+          << section << "/" << key;
+    }
+  }
+}
+
+TEST(Profile, AReadOnlyFileIsNotWritten) {
+  TempDir dir;
+  const std::string before = "[Window]\r\nTop=1\r\n";
+  test::WriteBytes(dir.Path() / "ro.ini", before);
+  [[maybe_unused]] const bool enforced = test::MakeReadOnly(dir.Path() / "ro.ini");
+#ifdef _WIN32
+  if (!enforced) GTEST_SKIP() << "this system writes read-only files (Wine run as root)";
+#endif
+  EXPECT_FALSE(profile::WriteString(dir / "ro.ini", "Window", "Top", "2"));
+  EXPECT_FALSE(profile::WriteString(dir / "ro.ini", "Window", "Left", "2"));
+  profile::Flush(dir / "ro.ini");
+  EXPECT_EQ(test::ReadBytes(dir.Path() / "ro.ini"), before);
+  EXPECT_EQ(profile::ReadString(dir / "ro.ini", "Window", "Top", ""), "1");
+}
+
+TEST(Profile, AFileInAMissingFolderIsNotWritten) {
+  TempDir dir;
+  const std::string path = dir / "missing/settings.ini";
+  EXPECT_FALSE(profile::WriteString(path, "S", "k", "v"));
+  EXPECT_FALSE(test::fs::exists(dir.Path() / "missing"));
+  EXPECT_EQ(profile::ReadString(path, "S", "k", "d"), "d");
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,348 @@
+#include "scan/ScanMailBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "fixtures/DataFolder.h"
+#include "fixtures/ScanFakes.h"
+
+namespace pelmora::test {
+namespace {
+
+const std::string kFound = " データフォルダ：";
+const std::string kNotFound = " データフォルダが見つかりません。";
+
+// Three mailboxes: "A" (with MailBox.ini), "B" (without, one subfolder) and the nested
+// "Acc\Inbox"; the data folder itself holds Folder.lst (when written) and them.
+void ThreeMailBoxes(const DataFolder& data) {
+  data.MailBoxIni("A", "Alice");
+  data.File("A/1.eml", "0123456789");
+  data.File("B/sub/x.eml", "x");
+  data.MailBoxIni("Acc/Inbox", "Nested");
+  data.File("Acc/Inbox/Cur/1.eml", "1");
+}
+
+// {D} stands for the data folder, {d} for the same without its final separator.
+std::string Replace(std::string text, const std::string& dir) {
+  for (std::size_t at; (at = text.find("{D}")) != std::string::npos;) text.replace(at, 3, dir);
+  const std::string cut = dir.substr(0, dir.size() - 1);
+  for (std::size_t at; (at = text.find("{d}")) != std::string::npos;) text.replace(at, 3, cut);
+  return text;
+}
+
+struct Outcome {
+  std::vector<std::string> statuses;
+  std::vector<RecordedRow> rows;
+  std::vector<std::pair<int, std::string>> workers;
+  std::string error;  // "" when none; open errors are matched on their fixed parts
+  std::string dataDir;
+};
+
+struct ScanCase {
+  const char* name;
+  std::function<FakeRegistry(const std::string& dir)> registry;
+  bool debugSwitch;
+  std::optional<std::string> folderList;  // bytes of Folder.lst; none: no file
+  Outcome expected;
+};
+
+FakeRegistry DirValue(const std::string& dir) {
+  return FakeRegistry::Text(dir);
+}
+
+// Runs the scan on a fresh data folder and compares what it did with the expected outcome.
+void RunCase(const ScanCase& c) {
+  SCOPED_TRACE(c.name);
+  DataFolder data;
+  ThreeMailBoxes(data);
+  if (c.folderList) data.File("Folder.lst", *c.folderList);
+  const std::string dir = data.Dir();
+  FakeRegistry registry = c.registry(dir);
+  RecordingTarget target;
+  target.debugSwitch = c.debugSwitch;
+  std::string dataDir = "stale";
+  std::string error;
+  try {
+    ScanMailBoxes(target, registry, dataDir);
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  ASSERT_EQ(registry.asked.size(), 1u);
+  EXPECT_EQ(registry.asked[0].first, "Software\\RimArts\\B2\\Settings");
+  EXPECT_EQ(registry.asked[0].second, "DataDir");
+
+  std::vector<std::string> statuses;
+  for (const auto& s : c.expected.statuses) statuses.push_back(Replace(s, dir));
+  EXPECT_EQ(target.statuses, statuses);
+  std::vector<RecordedRow> rows = c.expected.rows;
+  for (auto& row : rows)
+    for (auto& s : row.subItems) s = Replace(s, dir);
+  EXPECT_EQ(target.rows, rows);
+  std::vector<std::pair<int, std::string>> workers;
+  for (const auto& [i, folder] : c.expected.workers) workers.emplace_back(i, Replace(folder, dir));
+  EXPECT_EQ(target.workers, workers);
+  EXPECT_EQ(dataDir, Replace(c.expected.dataDir, dir));
+
+  const std::string want = Replace(c.expected.error, dir);
+  if (want.starts_with("ファイル ")) {
+    // The system's own text stands between the fixed parts.
+    EXPECT_TRUE(error.starts_with(want)) << error;
+    EXPECT_GT(error.size(), want.size() + 1) << error;
+    EXPECT_TRUE(error.ends_with(" ")) << error;
+  } else {
+    EXPECT_EQ(error, want);
+  }
+}
+
+const RecordedRow kRowA{"Alice", {"A", "0", "2", ""}};
+const RecordedRow kRowB{"", {"B", "1", "1", ""}};
+const RecordedRow kRowNested{"Nested", {"Acc\\Inbox", "1", "2", ""}};
+
+TEST(ScanMailBoxes, StatusRowsAndWorkers) {
+  const std::string list = "A\r\nB\r\nAcc\\Inbox";
+  const ScanCase cases[] = {
+      {"data folder from the registry",
+       DirValue,
+       false,
+       list,
+       {{"", kFound + "{D}", " A", " B", " Acc\\Inbox", kFound + "{D}"},
+        {kRowA, kRowB, kRowNested},
+        {{0, "{D}A"}, {1, "{D}B"}, {2, "{D}Acc\\Inbox"}},
+        "",
+        "{D}"}},
+      {"missing key or value, switch off",
+       [](const std::string&) { return FakeRegistry(); },
+       false,
+       list,
+       {{"", kNotFound}, {}, {}, "", ""}},
+      {"empty text, switch off",
+       [](const std::string&) { return FakeRegistry::Text(""); },
+       false,
+       list,
+       {{"", kNotFound}, {}, {}, "", ""}},
+      {"a number of no size reads as empty",
+       [](const std::string&) { return FakeRegistry(RegistryRead::kFound, kRegDword, {}); },
+       false,
+       list,
+       {{"", kNotFound}, {}, {}, "", ""}},
+      {"missing, switch on: the built-in folder",
+       [](const std::string&) { return FakeRegistry(); },
+       true,
+       list,
+       {{"", kFound + "C:\\Pelmora\\Data\\"},
+        {},
+        {},
+        "ファイル C:\\Pelmora\\Data\\Folder.lst は開けません。 ",
+        "C:\\Pelmora\\Data\\"}},
+      {"a number",
+       [](const std::string&) {
+         return FakeRegistry(RegistryRead::kFound, kRegDword, {1, 0, 0, 0});
+       },
+       true,
+       list,
+       {{""}, {}, {}, "'DataDir' のデータ型が不正です", "stale"}},
+      {"data vanished after the size query",
+       [](const std::string&) { return FakeRegistry(RegistryRead::kFailed, kRegSz, {}); },
+       true,
+       list,
+       {{""}, {}, {}, "'DataDir' の取得に失敗しました", "stale"}},
+      {"expandable text is taken literally",
+       [](const std::string& dir) {
+         return FakeRegistry::Text(dir + "%PELMORA_NO_SUCH%" + kSep, kRegExpandSz);
+       },
+       false,
+       list,
+       {{"", kFound + "{D}%PELMORA_NO_SUCH%" + kSep},
+        {},
+        {},
+        std::string("ファイル {D}%PELMORA_NO_SUCH%") + kSep + "Folder.lst は開けません。 ",
+        std::string("{D}%PELMORA_NO_SUCH%") + kSep}},
+      {"text ends at its first NUL",
+       [](const std::string& dir) {
+         FakeRegistry r = FakeRegistry::Text(dir + "X");
+         RegistryValue v;
+         r.Read("", "", v);
+         v.data[v.data.size() - 4] = 0;  // the "X" becomes a NUL
+         return FakeRegistry(RegistryRead::kFound, kRegSz, v.data);
+       },
+       false,
+       "A",
+       {{"", kFound + "{D}", " A", kFound + "{D}"}, {kRowA}, {{0, "{D}A"}}, "", "{D}"}},
+      {"no trailing separator",
+       [](const std::string& dir) { return FakeRegistry::Text(dir.substr(0, dir.size() - 1)); },
+       false,
+       list,
+       {{"", kFound + "{d}"}, {}, {}, "ファイル {d}Folder.lst は開けません。 ", "{d}"}},
+      {"no Folder.lst",
+       DirValue,
+       false,
+       std::nullopt,
+       {{"", kFound + "{D}"}, {}, {}, "ファイル {D}Folder.lst は開けません。 ", "{D}"}},
+      {"empty Folder.lst",
+       DirValue,
+       false,
+       "",
+       {{"", kFound + "{D}", kFound + "{D}"}, {}, {}, "", "{D}"}},
+      {"a final break starts no line",
+       DirValue,
+       false,
+       "A\r\n",
+       {{"", kFound + "{D}", " A", kFound + "{D}"}, {kRowA}, {{0, "{D}A"}}, "", "{D}"}},
+      {"a lone break is one empty line: the data folder itself",
+       DirValue,
+       false,
+       "\n",
+       {{"", kFound + "{D}", " ", kFound + "{D}"},
+        {{"", {"", "6", "6", ""}}},
+        {{0, "{D}"}},
+        "",
+        "{D}"}},
+      {"an empty line between others",
+       DirValue,
+       false,
+       "A\n\nB",
+       {{"", kFound + "{D}", " A", " ", " B", kFound + "{D}"},
+        {kRowA, {"", {"", "6", "6", ""}}, kRowB},
+        {{0, "{D}A"}, {1, "{D}"}, {2, "{D}B"}},
+        "",
+        "{D}"}},
+      {"a UTF-8 byte-order mark is not part of the first line",
+       DirValue,
+       false,
+       "\xEF\xBB\xBF"
+       "A\rB",
+       {{"", kFound + "{D}", " A", " B", kFound + "{D}"},
+        {kRowA, kRowB},
+        {{0, "{D}A"}, {1, "{D}B"}},
+        "",
+        "{D}"}},
+      {"a NUL ends the list",
+       DirValue,
+       false,
+       std::string("A\nB\0\nAcc\\Inbox", 14),
+       {{"", kFound + "{D}", " A", " B", kFound + "{D}"},
+        {kRowA, kRowB},
+        {{0, "{D}A"}, {1, "{D}B"}},
+        "",
+        "{D}"}},
+  };
+  for (const ScanCase& c : cases) RunCase(c);
+}
+
+// What stays on screen when a mailbox folder path fails its checks: the rows before it complete
+// but without sizes, the failing row with caption and folder name only, panel 0 as it was, and
+// no worker for any row.
+TEST(ScanMailBoxes, PathErrorsLeaveEarlierRowsAndStartNoWorker) {
+  struct Case {
+    std::string line;
+    const char* error;
+  } cases[] = {
+      {"Missing", "指定されたパスが見つかりません"},
+      {"A" + std::string(kSep) + "1.eml", "指定されたパスが見つかりません"},  // a file
+      {std::string(250, 'x'), "指定されたパスが長すぎます"},
+      {"x:y", "パスの形式がサポートされていません"},
+      {"x|y", "パスに無効な文字が含まれています"},
+      {"x\ty", "パスに無効な文字が含まれています"},
+      {"x\"y", "パスに無効な文字が含まれています"},
+      {"x<y", "パスに無効な文字が含まれています"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    DataFolder data;
+    ThreeMailBoxes(data);
+    data.File("Folder.lst", "A\r\nB\r\n" + c.line + "\r\nAcc\\Inbox\r\n");
+    FakeRegistry registry = FakeRegistry::Text(data.Dir());
+    RecordingTarget target;
+    std::string dataDir;
+    try {
+      ScanMailBoxes(target, registry, dataDir);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    const std::vector<RecordedRow> rows{kRowA, kRowB, {"", {c.line}}};
+    EXPECT_EQ(target.rows, rows);
+    EXPECT_EQ(target.Status(), " B");
+    EXPECT_TRUE(target.workers.empty());
+  }
+}
+
+TEST(ScanMailBoxes, FirstRowFailingKeepsTheDataFolderText) {
+  DataFolder data;
+  data.File("Folder.lst", "Missing\r\n");
+  FakeRegistry registry = FakeRegistry::Text(data.Dir());
+  RecordingTarget target;
+  std::string dataDir;
+  EXPECT_THROW(ScanMailBoxes(target, registry, dataDir), Error);
+  EXPECT_EQ(target.Status(), kFound + data.Dir());
+  EXPECT_EQ(target.rows, (std::vector<RecordedRow>{{"", {"Missing"}}}));
+}
+
+TEST(ScanMailBoxes, WorkerCreationFailureKeepsRowsAndEarlierWorkers) {
+  DataFolder data;
+  ThreeMailBoxes(data);
+  data.File("Folder.lst", "A\r\nB\r\nAcc\\Inbox\r\n");
+  FakeRegistry registry = FakeRegistry::Text(data.Dir());
+  RecordingTarget target;
+  target.failWorker = 1;
+  std::string dataDir;
+  try {
+    ScanMailBoxes(target, registry, dataDir);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "スレッド作成エラー: test");
+  }
+  EXPECT_EQ(target.rows, (std::vector<RecordedRow>{kRowA, kRowB, kRowNested}));
+  EXPECT_EQ(target.workers, (std::vector<std::pair<int, std::string>>{{0, data.Dir() + "A"}}));
+  EXPECT_EQ(target.Status(), kFound + data.Dir());
+}
+
+// A Refresh or a close handled while the scan pumps messages: the outer scan stops at once.
+TEST(ScanMailBoxes, StopsWhenMessagesSayANewerScanOrACloseHappened) {
+  DataFolder data;
+  ThreeMailBoxes(data);
+  data.File("Folder.lst", "A\r\nB\r\nAcc\\Inbox\r\n");
+  FakeRegistry registry = FakeRegistry::Text(data.Dir());
+  RecordingTarget target;
+  int pumps = 0;
+  target.onMessages = [&] { return ++pumps < 2; };
+  std::string dataDir;
+  ScanMailBoxes(target, registry, dataDir);
+  EXPECT_EQ(pumps, 2);
+  EXPECT_EQ(target.rows, (std::vector<RecordedRow>{kRowA, kRowB}));
+  EXPECT_EQ(target.Status(), " B");
+  EXPECT_TRUE(target.workers.empty());
+}
+
+// A scan run from inside the pump (a Refresh) fills the list in full; the outer one then adds
+// nothing. The nested scan sees a list the outer one cleared and started filling.
+TEST(ScanMailBoxes, NestedScanOwnsTheListAfterwards) {
+  DataFolder data;
+  ThreeMailBoxes(data);
+  data.File("Folder.lst", "A\r\nB\r\n");
+  FakeRegistry registry = FakeRegistry::Text(data.Dir());
+  RecordingTarget target;
+  std::string dataDir;
+  int scans = 0;
+  bool nested = false;
+  target.onMessages = [&] {
+    if (scans > 1) return false;  // the outer scan: a newer one has run
+    if (!nested) {
+      nested = true;
+      ++scans;
+      ScanMailBoxes(target, registry, dataDir);
+      ++scans;
+      return false;
+    }
+    return true;
+  };
+  ScanMailBoxes(target, registry, dataDir);
+  EXPECT_EQ(target.rows, (std::vector<RecordedRow>{kRowA, kRowB}));
+  EXPECT_EQ(target.workers, (std::vector<std::pair<int, std::string>>{{0, data.Dir() + "A"},
+                                                                      {1, data.Dir() + "B"}}));
+}
+
+}  // namespace
+}  // namespace pelmora::test

@@ -1,0 +1,117 @@
+#include "workers/Sub.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/Errors.h"
+#include "scan/CountFormat.h"
+#include "workers/HandOver.h"
+
+namespace pelmora {
+
+namespace {
+
+SizeTarget* sizeTarget = nullptr;  // main thread only
+
+// How many workers live, for WaitForWorkers. Never destroyed: workers may outlive main().
+struct Live {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int count = 0;       // guarded by mutex
+  bool woken = false;  // guarded by mutex: a hand-over request has arrived
+};
+
+Live& TheLive() {
+  static Live* const live = new Live;
+  return *live;
+}
+
+void WorkerEnded() {
+  Live& live = TheLive();
+  {
+    std::lock_guard lock(live.mutex);
+    --live.count;
+  }
+  live.changed.notify_all();
+}
+
+}  // namespace
+
+void SetSizeTarget(SizeTarget* target) {
+  sizeTarget = target;
+}
+
+int LiveWorkers() {
+  Live& live = TheLive();
+  std::lock_guard lock(live.mutex);
+  return live.count;
+}
+
+void WaitForWorkers(HandOver& handOver) {
+  Live& live = TheLive();
+  handOver.SetWake([&live] {
+    {
+      std::lock_guard lock(live.mutex);
+      live.woken = true;
+    }
+    live.changed.notify_all();
+  });
+  for (;;) {
+    handOver.ServePending();
+    std::unique_lock lock(live.mutex);
+    live.changed.wait(lock, [&live] { return live.count == 0 || live.woken; });
+    if (live.count == 0) break;  // no worker left that could still ask for anything
+    live.woken = false;
+  }
+  handOver.SetWake(nullptr);
+}
+
+TMyThread::TMyThread(std::int32_t N, std::string FolderName,
+                     std::shared_ptr<IFileSystem3> FileSystem, int scan)
+    : FN(N), FFolderName(std::move(FolderName)), FFileSystem(std::move(FileSystem)), FScan(scan) {}
+
+void TMyThread::Create(std::int32_t N, const std::string& FolderName,
+                       std::shared_ptr<IFileSystem3> FileSystem, int scan) {
+  // Every field is set before the thread exists, so the body always sees them.
+  auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), scan);
+  {
+    std::lock_guard lock(TheLive().mutex);
+    ++TheLive().count;
+  }
+  try {
+    std::thread([worker] {
+      try {
+        worker->Execute();
+      } catch (...) {
+        worker->FFatalException = std::current_exception();
+      }
+      delete worker;  // releases the worker's service and folder references on this thread
+      WorkerEnded();
+    }).detach();
+  } catch (const std::system_error& e) {
+    delete worker;
+    WorkerEnded();
+    throw Error("スレッド作成エラー: " + e.code().message());
+  }
+}
+
+void TMyThread::Execute() {
+  if (!FFileSystem) throw Error("ファイルシステムがありません");
+  FFolderObject = FFileSystem->GetFolder(FFolderName);
+  FSize = VariantToInt64(FFolderObject->Size());
+  HandOver::Main().Synchronize([this] { ShowSize(); });
+}
+
+void TMyThread::ShowSize() {
+  SizeTarget* const target = sizeTarget;
+  // An earlier scan's worker addresses rows that are no longer its own.
+  if (!target || !target->IsCurrentScan(FScan)) return;
+  if (FN < 0 || FN >= target->RowCount() || target->SubItemCount(FN) < 4) return;
+  const std::optional<std::string> text = FormatCount(FSize);
+  if (!text) return;
+  target->SetSizeText(FN, *text);
+}
+
+}  // namespace pelmora
