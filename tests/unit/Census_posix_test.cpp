@@ -131,6 +131,12 @@ TEST_F(Census, ReadsAGivenDataFolderAndPrintsJson) {
   const Result tsv = RunCensus(sample_.Path() / "prefix", "--data-dir 'M:\\Data'", scratch_);
   EXPECT_EQ(tsv.status, 0) << tsv.err;
   ExpectSampleRows(tsv.out);
+  // A host path gets "/" as its separator; the lines' "\" still lead into the host's folders.
+  const Result host =
+      RunCensus(sample_.Path() / "prefix", "--data-dir '" + (sample_ / "Data") + "'", scratch_);
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_EQ(host.err, " データフォルダ：" + (sample_ / "Data") + "/\n");
+  EXPECT_EQ(host.out, tsv.out);
   const Result json =
       RunCensus(sample_.Path() / "prefix", "--json --data-dir 'M:\\Data\\'", scratch_);
   EXPECT_EQ(json.status, 0) << json.err;
