@@ -1,6 +1,10 @@
 // Our file-system service: GetFolder checks that the folder exists, Size walks it.
 #include "workers/FileSystem.h"
 
+#include <algorithm>
+#include <semaphore>
+#include <thread>
+
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 
@@ -10,26 +14,59 @@ namespace {
 
 const char* const kNotFound = "指定されたパスが見つかりません";
 
+// How many size walks may run at once. More than two per core only compete for the same cores
+// and disk, and every walk holds folders open; one worker thread per mailbox remains either way.
+std::ptrdiff_t WalkSlots() {
+  return std::max<std::ptrdiff_t>(
+      2, 2 * static_cast<std::ptrdiff_t>(std::thread::hardware_concurrency()));
+}
+
+// Shared by the service and its folder objects, so it lives as long as any of them.
+struct WalkGate {
+  std::counting_semaphore<> slots{WalkSlots()};
+};
+
+class Slot {
+ public:
+  explicit Slot(WalkGate& gate) : gate_(gate) { gate_.slots.acquire(); }
+  ~Slot() { gate_.slots.release(); }
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+
+ private:
+  WalkGate& gate_;
+};
+
 class Folder : public IFolder {
  public:
-  explicit Folder(std::string path) : path_(std::move(path)) {}
+  Folder(std::string path, std::shared_ptr<WalkGate> gate)
+      : path_(std::move(path)), gate_(std::move(gate)) {}
 
   Variant Size() override {
     std::uint64_t total = 0;
-    if (!folders::Walk(path_, folders::Measure::kBytes, total)) throw Error(kNotFound);
+    bool listed;
+    {
+      Slot slot(*gate_);
+      listed = folders::Walk(path_, folders::Measure::kBytes, total);
+    }
+    if (!listed) throw Error(kNotFound);
     return total;
   }
 
  private:
   const std::string path_;
+  const std::shared_ptr<WalkGate> gate_;
 };
 
 class FileSystem : public IFileSystem3 {
  public:
   std::shared_ptr<IFolder> GetFolder(const std::string& path) override {
     if (folders::Probe(path) != folders::PathKind::kFolder) throw Error(kNotFound);
-    return std::make_shared<Folder>(path);
+    return std::make_shared<Folder>(path, gate_);
   }
+
+ private:
+  const std::shared_ptr<WalkGate> gate_ = std::make_shared<WalkGate>();
 };
 
 }  // namespace

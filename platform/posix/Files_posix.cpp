@@ -84,7 +84,9 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
 }
 
 std::string HostPath(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
+  // A host path (a data folder given on the command line) is joined with Folder.lst's lines,
+  // which use "\": only then does it need mapping.
+  if (path.empty() || (path[0] == '/' && path.find('\\') == std::string::npos)) return path;
   std::string_view rest = path;
   std::string out;
   if (rest.starts_with("\\\\?\\") || rest.starts_with("\\\\.\\")) rest.remove_prefix(4);

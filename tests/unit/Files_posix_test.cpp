@@ -37,10 +37,12 @@ TEST(HostPath, DriveLettersGoThroughThePrefixAndNamesMatchWithoutCase) {
       {"D:\\Data\\x", test::Utf8(prefix.Path()) + "/dosdevices/d:/Data/x"},
       {"\\\\?\\C:\\users", drive + "/Users"},
       {"\\\\server\\share\\x", test::Utf8(prefix.Path()) + "/dosdevices/unc/server/share/x"},
-      {"/already/a host\\path", "/already/a host\\path"},
+      {"/already/a host/path", "/already/a host/path"},
       {"", ""},
   };
   for (const auto& row : cases) EXPECT_EQ(files::HostPath(row.path), row.expected) << row.path;
+  // A host data folder joined with a Folder.lst line.
+  EXPECT_EQ(files::HostPath(drive + "/users\\me\\MAIL\\box"), drive + "/Users/Me/Mail/Box");
 }
 
 TEST(HostPath, AnExactNameIsPreferredOverOneDifferingInCase) {

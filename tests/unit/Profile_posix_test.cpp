@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "AsNobody_posix.h"
 #include "TestPrefix.h"
 #include "platform/Profile.h"
 
@@ -76,17 +77,19 @@ TEST(ProfilePosix, NoWriteBitMeansReadOnlyEvenForRoot) {
 }
 
 TEST(ProfilePosix, AFolderThatTakesNoNewFileIsWrittenInPlace) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may create files in any folder";
   TempDir dir;
   const std::string path = dir / "a.ini";
   test::WriteBytes(path, "[S]\r\nk=1234\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
   ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
-  const bool ok = profile::WriteString(path, "S", "k", "5");
-  const bool added = profile::WriteString(dir / "b.ini", "S", "k", "5");
+  const bool ok = test::AsNobody([&] {
+    return profile::WriteString(path, "S", "k", "5") &&
+           !profile::WriteString(dir / "b.ini", "S", "k", "5");
+  });
   chmod(dir.Path().c_str(), 0755);
   EXPECT_TRUE(ok);
-  EXPECT_FALSE(added);
   EXPECT_EQ(test::ReadBytes(path), "[S]\r\nk=5\r\n");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
 TEST(ProfilePosix, NotAFileIsNotWritten) {

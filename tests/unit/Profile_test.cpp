@@ -22,7 +22,7 @@ using test::TempDir;
 // layout-only compare what reads back instead of bytes.
 constexpr bool kByteExact = false;
 #else
-constexpr bool kByteExact = false;
+constexpr bool kByteExact = true;
 #endif
 
 std::string Utf16(std::u16string_view text, bool little) {

@@ -1,0 +1,162 @@
+#include "cli/Census.h"
+
+#include <memory>
+
+#include "cli/Report.h"
+#include "platform/Errors.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "scan/ScanMailBoxes.h"
+#include "settings/IniFile.h"
+#include "workers/FileSystem.h"
+#include "workers/HandOver.h"
+#include "workers/Sub.h"
+
+namespace pelmora::census {
+
+namespace {
+
+// The single scan's number: no other scan runs in this process.
+constexpr int kScan = 1;
+
+// The window without a window: the list lives in `report`, hand-overs are served while the
+// scan pumps and, afterwards, until every worker has ended. Main thread only.
+class Headless : public ScanTarget, public SizeTarget {
+ public:
+  Headless(Report& report, bool debugSwitch, std::shared_ptr<IFileSystem3> fileSystem)
+      : report_(report), debugSwitch_(debugSwitch), fileSystem_(std::move(fileSystem)) {}
+
+  void ClearRows() override { report_.rows.clear(); }
+  void AppendRow(const std::string& caption) override { report_.rows.push_back({caption, {}}); }
+  void AppendSubItem(const std::string& text) override {
+    report_.rows.back().subItems.push_back(text);
+  }
+  void SetStatus(const std::string& text) override { report_.status = text; }
+  void RepaintList() override {}
+  void RepaintStatus() override {}
+  bool ProcessMessages() override {
+    HandOver::Main().ServePending();
+    return true;
+  }
+  bool DebugSwitch() override { return debugSwitch_; }
+  void StartWorker(int index, const std::string& folder) override {
+    TMyThread::Create(index, folder, fileSystem_, kScan);
+  }
+
+  bool IsCurrentScan(int scan) const override { return scan == kScan; }
+  int RowCount() const override { return static_cast<int>(report_.rows.size()); }
+  int SubItemCount(int row) const override {
+    return static_cast<int>(report_.rows[row].subItems.size());
+  }
+  void SetSizeText(int row, const std::string& text) override {
+    report_.rows[row].subItems[3] = text;
+  }
+
+ private:
+  Report& report_;
+  const bool debugSwitch_;
+  const std::shared_ptr<IFileSystem3> fileSystem_;
+};
+
+// A registry that holds nothing but DataDir, as text.
+class OneValueRegistry : public Registry {
+ public:
+  explicit OneValueRegistry(const std::string& dataDir) {
+    for (const char16_t unit : text::ToUtf16(dataDir) + u'\0') {
+      value_.data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+      value_.data.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    value_.type = kRegSz;
+  }
+  RegistryRead Read(const std::string&, const std::string&, RegistryValue& out) override {
+    out = value_;
+    return RegistryRead::kFound;
+  }
+
+ private:
+  RegistryValue value_;
+};
+
+}  // namespace
+
+bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& message,
+                    bool& help) {
+  help = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--data-dir" && i + 1 < args.size()) {
+      options.dataDir = args[++i];
+    } else if (arg.starts_with("--data-dir=")) {
+      options.dataDir = arg.substr(11);
+    } else if (arg == "--help" || arg == "-h") {
+      help = true;
+      message = Usage();
+      return false;
+    } else {
+      message = "pelmora-census: " +
+                (arg == "--data-dir" ? "--data-dir needs a folder" : "unknown argument " + arg) +
+                "\n" + Usage();
+      return false;
+    }
+  }
+  if (options.dataDir && options.dataDir->empty()) {
+    message = "pelmora-census: --data-dir needs a folder\n" + Usage();
+    return false;
+  }
+  return true;
+}
+
+std::string Usage() {
+  return "usage: pelmora-census [--json] [--data-dir DIR]\n"
+         "  Lists every mailbox of the mail client's data folder (the registry's DataDir, or "
+         "DIR):\n"
+         "  account, folder, folder count, file count and size in bytes, tab-separated, one line\n"
+         "  per mailbox (\\t, \\n, \\r and \\\\ escaped); the status text goes to standard error.\n"
+         "  --json prints one object: dataDir, status, rows, error.\n";
+}
+
+std::string AsDataFolder(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += dir[0] == '/' ? '/' : '\\';
+  return dir;
+}
+
+int Run(const Options& options, std::ostream& out, std::ostream& err) {
+  Report report;
+  std::optional<std::string> error;
+  {
+    std::unique_ptr<Registry> given;
+    if (options.dataDir) given = std::make_unique<OneValueRegistry>(AsDataFolder(*options.dataDir));
+    Registry& registry = given ? *given : SystemRegistry();
+    // The debug switch matters only when the registry names no folder.
+    const bool debugSwitch =
+        !given &&
+        IniFile(SettingsPathFor(process::ExecutablePath())).ReadBool("Debug", "FDataDir", false);
+    Headless window(report, debugSwitch, CreateFileSystem());
+    SetSizeTarget(&window);
+    try {
+      ScanMailBoxes(window, registry, report.dataDir);
+    } catch (const Error& e) {
+      error = e.what();
+    }
+    // Workers started before an error still deliver.
+    WaitForWorkers(HandOver::Main());
+    SetSizeTarget(nullptr);
+  }
+  if (options.json) {
+    WriteJson(report, error, out);
+  } else {
+    WriteTsv(report, out);
+    err << report.status << "\n";
+  }
+  out.flush();
+  if (error) {
+    err << *error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace pelmora::census

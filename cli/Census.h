@@ -1,0 +1,33 @@
+// pelmora-census: the mailbox scan and the size workers without a window. Prints one line per
+// mailbox (or one JSON object) once every worker has ended.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pelmora::census {
+
+struct Options {
+  bool json = false;
+  std::optional<std::string> dataDir;  // --data-dir: read this folder instead of the registry's
+};
+
+// The arguments after the program's name. False, with the text to show, when they are not
+// understood or help was asked for (then `help` is set).
+bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& message,
+                    bool& help);
+
+// The usage text.
+std::string Usage();
+
+// DIR as a data folder: a separator appended when it has none ("/" after a host path, which
+// begins with "/", else "\").
+std::string AsDataFolder(std::string dir);
+
+// Runs the census on the main thread: the report goes to out, the status text (TSV) and any error
+// to err. Returns the exit status: 1 after an error, else 0.
+int Run(const Options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace pelmora::census

@@ -1,0 +1,28 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/Census.h"
+#include "platform/Text.h"
+
+// UTF-8 out, whether to a console or a pipe; LF line ends as on Linux.
+int wmain(int argc, wchar_t** argv) {
+  using namespace pelmora;
+  SetConsoleOutputCP(CP_UTF8);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.push_back(text::FromUtf16(reinterpret_cast<const char16_t*>(argv[i])));
+  census::Options options;
+  std::string message;
+  bool help = false;
+  if (!census::ParseArguments(args, options, message, help)) {
+    (help ? std::cout : std::cerr) << message;
+    return help ? 0 : 2;
+  }
+  return census::Run(options, std::cout, std::cerr);
+}

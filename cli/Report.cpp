@@ -1,0 +1,104 @@
+#include "cli/Report.h"
+
+#include <cstdio>
+
+namespace pelmora::census {
+
+namespace {
+
+// The shown count without its thousands separators; "" for an empty or missing cell.
+std::string Digits(const ReportRow& row, std::size_t index) {
+  std::string digits;
+  if (index < row.subItems.size())
+    for (const char c : row.subItems[index])
+      if ((c >= '0' && c <= '9') || c == '-') digits += c;
+  return digits;
+}
+
+std::string Cell(const ReportRow& row, std::size_t index) {
+  return index < row.subItems.size() ? row.subItems[index] : std::string();
+}
+
+std::string EscapeTsv(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonNumber(const std::string& digits) {
+  return digits.empty() ? "null" : digits;
+}
+
+}  // namespace
+
+void WriteTsv(const Report& report, std::ostream& out) {
+  for (const ReportRow& row : report.rows) {
+    out << EscapeTsv(row.caption) << '\t' << EscapeTsv(Cell(row, 0)) << '\t' << Digits(row, 1)
+        << '\t' << Digits(row, 2) << '\t' << Digits(row, 3) << '\n';
+  }
+}
+
+void WriteJson(const Report& report, const std::optional<std::string>& error, std::ostream& out) {
+  out << "{\"dataDir\":" << JsonString(report.dataDir)
+      << ",\"status\":" << JsonString(report.status) << ",\"rows\":[";
+  for (std::size_t i = 0; i < report.rows.size(); ++i) {
+    const ReportRow& row = report.rows[i];
+    out << (i ? "," : "") << "\n{\"account\":" << JsonString(row.caption)
+        << ",\"folder\":" << (row.subItems.empty() ? "null" : JsonString(row.subItems[0]))
+        << ",\"folders\":" << JsonNumber(Digits(row, 1))
+        << ",\"files\":" << JsonNumber(Digits(row, 2)) << ",\"size\":" << JsonNumber(Digits(row, 3))
+        << "}";
+  }
+  out << "],\"error\":" << (error ? JsonString(*error) : "null") << "}\n";
+}
+
+}  // namespace pelmora::census

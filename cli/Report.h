@@ -1,0 +1,30 @@
+// What the census prints: the rows as the list held them, the status text, the data folder.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pelmora::census {
+
+struct ReportRow {
+  std::string caption;
+  std::vector<std::string> subItems;  // folder, folder count, file count, size: as shown
+};
+
+struct Report {
+  std::string dataDir;
+  std::string status;
+  std::vector<ReportRow> rows;
+};
+
+// One line per row: account, folder, folders, files, size, tab-separated; counts as plain digits,
+// a missing cell empty; tab, line breaks and backslash escaped as \t, \n, \r, \\.
+void WriteTsv(const Report& report, std::ostream& out);
+
+// One JSON object: dataDir, status, rows (account, folder, folders, files, size: a number or
+// null), error (text or null).
+void WriteJson(const Report& report, const std::optional<std::string>& error, std::ostream& out);
+
+}  // namespace pelmora::census

@@ -1,0 +1,241 @@
+#include <QAction>
+#include <QCloseEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSessionManager>
+#include <QTimer>
+#include <cmath>
+
+#include "platform/qt/Widgets_qt.h"
+#include "ui/Layout.h"
+
+namespace pelmora::qt {
+namespace {
+
+QString Text(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+tk::Event EventOf(layout::Command command) {
+  switch (command) {
+    case layout::Command::kOpenFolder1:
+      return tk::Event::kOpenFolder1Click;
+    case layout::Command::kOpenFolder2:
+      return tk::Event::kOpenFolder2Click;
+    case layout::Command::kExit1:
+      return tk::Event::kExit1Click;
+    case layout::Command::kRefresh1:
+      return tk::Event::kRefresh1Click;
+    case layout::Command::kNone:
+      break;
+  }
+  return tk::Event::kFormShow;  // never asked: kNone items carry no event
+}
+
+// The window font: the Japanese monospaced face, else its metric twin, 16 pixels high.
+QFont WindowFont(const QWidget* widget) {
+  QFont font;
+  font.setFamilies({Text(layout::kFontName), Text(layout::kFallbackFontName)});
+  font.setPixelSize(Scaled(widget, layout::kFontHeight));
+  font.setStyleHint(QFont::Monospace);
+  return font;
+}
+
+}  // namespace
+
+int Scaled(const QWidget* widget, int pixels) {
+  const double dpi = widget ? widget->logicalDpiX() : 96.0;
+  return static_cast<int>(std::lround(pixels * dpi / 96.0));
+}
+
+bool Action::Enabled() const {
+  return action_->isEnabled();
+}
+void Action::SetEnabled(bool enabled) {
+  action_->setEnabled(enabled);
+}
+
+int Timer::Interval() const {
+  return timer_->interval();
+}
+void Timer::SetInterval(int ms) {
+  timer_->setInterval(ms);
+}
+bool Timer::Enabled() const {
+  return timer_->isActive();
+}
+void Timer::SetEnabled(bool enabled) {
+  if (enabled)
+    timer_->start();
+  else
+    timer_->stop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (form_.CloseQuery())
+    event->accept();
+  else
+    event->ignore();
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Expose:
+    case QEvent::UpdateRequest:
+    case QEvent::WindowActivate:
+      form_.FrameKnown();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+MainForm::MainForm(tk::EventSink& events) : events_(events), window_(new MainWindow(*this)) {
+  MainWindow& window = *window_;
+  window.setObjectName("PelmoraMain");
+  window.setWindowTitle(Text(layout::kCaption));
+
+  auto* popup = new QMenu(&window);
+  popup->setObjectName("PopupMenu1");
+  QAction* openFolder2 = popup->addAction(Text(layout::kPopupMenu.caption));
+  QObject::connect(openFolder2, &QAction::triggered,
+                   [this] { events_.Fire(tk::Event::kOpenFolder2Click); });
+  QObject::connect(popup, &QMenu::aboutToShow,
+                   [this] { events_.Fire(tk::Event::kPopupMenu1Popup); });
+  openFolder2_ = std::make_unique<Action>(openFolder2);
+
+  list_ = new ListWidget(events_, *popup, &window);
+  list_->setFont(WindowFont(list_));
+  window.setCentralWidget(list_);
+  list_->setFocus();  // the window's only control that takes the keyboard
+  status_ = new StatusWidget(events_, &window);
+  window.setStatusBar(status_);
+
+  QMenuBar* bar = window.menuBar();
+  bar->setObjectName("MainMenu1");
+  for (std::size_t m = 0; m < layout::kMainMenu.size(); ++m) {
+    const layout::Menu& entry = layout::kMainMenu[m];
+    QMenu* menu = bar->addMenu(Text(entry.caption));
+    if (m == 0) {
+      menu->setObjectName("File1");
+      QObject::connect(menu, &QMenu::aboutToShow, [this] { events_.Fire(tk::Event::kFile1Click); });
+    }
+    for (int i = 0; i < entry.count; ++i) {
+      const layout::MenuEntry& item = entry.items[i];
+      if (item.caption == std::string("-")) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(Text(item.caption));
+      if (item.command == layout::Command::kNone) continue;
+      const tk::Event fired = EventOf(item.command);
+      QObject::connect(action, &QAction::triggered, [this, fired] { events_.Fire(fired); });
+      if (item.command == layout::Command::kOpenFolder1)
+        openFolder1_ = std::make_unique<Action>(action);
+    }
+  }
+
+  auto* timer = new QTimer(&window);
+  timer->setObjectName("Timer1");
+  timer->setInterval(layout::kTimerDefaultInterval);
+  QObject::connect(timer, &QTimer::timeout, [this] { events_.Fire(tk::Event::kTimer1Timer); });
+  timer_ = std::make_unique<Timer>(timer);
+
+  // The client area below the menu bar; the system picks the position.
+  window.resize(Scaled(&window, layout::kClientWidth),
+                Scaled(&window, layout::kClientHeight) + bar->sizeHint().height());
+
+  // Ending the session asks the close query; a refusal asks the session manager to call it off.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+                   [this](QSessionManager& manager) {
+                     if (!events_.CloseQuery()) manager.cancel();
+                   });
+}
+
+MainForm::~MainForm() = default;
+
+std::string MainForm::Caption() const {
+  return window_->windowTitle().toStdString();
+}
+
+QSize MainForm::FrameExtra() const {
+  return window_->frameGeometry().size() - window_->geometry().size();
+}
+
+QRect MainForm::Outer() const {
+  if (!window_->isMinimized()) return window_->frameGeometry();
+  // Minimised: the placement it will have when restored.
+  const QRect frame = window_->frameGeometry(), client = window_->geometry();
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  return window_->normalGeometry().marginsAdded(margins);
+}
+
+// A setter that names the current value changes nothing, so a window without stored geometry
+// stays where the system put it.
+void MainForm::SetLeft(int left) {
+  if (left != Left()) window_->move(left, window_->pos().y());
+}
+
+void MainForm::SetTop(int top) {
+  if (top != Top()) window_->move(window_->pos().x(), top);
+}
+
+void MainForm::SetWidth(int width) {
+  if (width == Width()) return;
+  if (!frameKnown_) pendingWidth_ = width;
+  Resize(width, Height());
+}
+
+void MainForm::SetHeight(int height) {
+  if (height == Height()) return;
+  if (!frameKnown_) pendingHeight_ = height;
+  Resize(Width(), height);
+}
+
+void MainForm::Resize(int outerWidth, int outerHeight) {
+  const QSize extra = FrameExtra();
+  window_->resize(outerWidth - extra.width(), outerHeight - extra.height());
+}
+
+void MainForm::FrameKnown() {
+  if (frameKnown_ || !window_->isVisible()) return;
+  const QSize extra = FrameExtra();
+  if (extra.isEmpty()) return;
+  frameKnown_ = true;
+  if (pendingWidth_ < 0 && pendingHeight_ < 0) return;
+  const QSize client = window_->size();
+  window_->resize(pendingWidth_ < 0 ? client.width() : pendingWidth_ - extra.width(),
+                  pendingHeight_ < 0 ? client.height() : pendingHeight_ - extra.height());
+  pendingWidth_ = pendingHeight_ = -1;
+}
+
+void MainForm::Show() {
+  if (!shown_) {
+    shown_ = true;
+    events_.Fire(tk::Event::kFormShow);
+  }
+  window_->show();
+}
+
+void MainForm::Close() {
+  window_->close();
+}
+
+// The main window: once it has closed, the last window has, and the message loop ends.
+bool MainForm::CloseQuery() {
+  return events_.CloseQuery();
+}
+
+void* MainForm::NativeHandle() const {
+  return reinterpret_cast<void*>(window_->winId());
+}
+
+}  // namespace pelmora::qt

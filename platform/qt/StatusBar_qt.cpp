@@ -1,0 +1,70 @@
+#include <qdrawutil.h>
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "platform/qt/Widgets_qt.h"
+#include "ui/Layout.h"
+
+namespace pelmora::qt {
+
+StatusWidget::StatusWidget(tk::EventSink& events, QWidget* parent)
+    : QStatusBar(parent),
+      events_(events),
+      widths_{Scaled(this, layout::kPanelWidths[0]), Scaled(this, layout::kPanelWidths[1])} {
+  setObjectName("StatusBar1");
+  setSizeGripEnabled(true);
+  setMinimumHeight(Scaled(this, layout::kStatusBarHeight));
+}
+
+std::string StatusWidget::PanelText(int panel) const {
+  return texts_[panel].toStdString();
+}
+
+void StatusWidget::SetPanelText(int panel, const std::string& text) {
+  texts_[panel] = QString::fromStdString(text);
+  update();
+}
+
+int StatusWidget::Width() const {
+  return width();
+}
+
+int StatusWidget::PanelWidth(int panel) const {
+  return widths_[panel];
+}
+
+void StatusWidget::SetPanelWidth(int panel, int width) {
+  widths_[panel] = width;
+  update();
+}
+
+void StatusWidget::Repaint() {
+  repaint();
+}
+
+void StatusWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int border = 1;
+  const int pad = Scaled(this, 2);
+  // Panel 0 from the left edge; the last panel takes whatever is left up to the right edge.
+  const int split = std::max(0, std::min(widths_[0], width()));
+  const QRect panels[2] = {QRect(0, 0, split, height()),
+                           QRect(split, 0, width() - split, height())};
+  for (int i = 0; i < 2; ++i) {
+    const QRect& panel = panels[i];
+    if (panel.width() <= 0) continue;
+    qDrawShadePanel(&painter, panel.adjusted(0, 1, -1, 0), palette(), true, border);
+    const QRect text = panel.adjusted(pad + border, border, -pad - border, -border);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(texts_[i], Qt::ElideRight, text.width()));
+  }
+}
+
+void StatusWidget::resizeEvent(QResizeEvent* event) {
+  QStatusBar::resizeEvent(event);
+  events_.Fire(tk::Event::kStatusBar1Resize);
+}
+
+}  // namespace pelmora::qt

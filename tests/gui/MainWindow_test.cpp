@@ -1,0 +1,400 @@
+// TPelmoraMain against the in-memory toolkit: the handlers, start-up and shut-down, and scans that
+// meet commands, closes and late sizes. Runs in every build.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "FakeToolkit.h"
+#include "gui/MailData.h"
+#include "platform/Errors.h"
+#include "ui/Main.h"
+
+namespace pelmora {
+namespace {
+
+using testdata::MailBox;
+using testdata::MailData;
+using tk::Event;
+
+const std::vector<MailBox> kBoxes = {
+    {"Alice", "alice@example.jp", 3},
+    {"Bob", "bob@example.jp", 2},
+    {"Carol", "carol@example.jp", 4},
+};
+
+// A file-system service whose folders report a fixed size. The first GetFolder of `held` waits
+// until Release() and its folder reports kHeldSize.
+class FixedFileSystem : public IFileSystem3 {
+ public:
+  static constexpr std::int64_t kSize = 7;
+  static constexpr std::int64_t kHeldSize = 111;
+
+  explicit FixedFileSystem(std::string held = "") : held_(std::move(held)) {}
+
+  std::shared_ptr<IFolder> GetFolder(const std::string& path) override {
+    ++calls;
+    std::int64_t size = kSize;
+    if (!held_.empty() && path.size() >= held_.size() &&
+        path.compare(path.size() - held_.size(), held_.size(), held_) == 0) {
+      std::unique_lock lock(mutex_);
+      if (!heldTaken_) {
+        heldTaken_ = true;
+        released_.wait(lock, [this] { return open_; });
+        size = kHeldSize;
+      }
+    }
+    return std::make_shared<Folder>(size);
+  }
+
+  void Release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+
+  std::atomic<int> calls{0};
+
+ private:
+  class Folder : public IFolder {
+   public:
+    explicit Folder(std::int64_t size) : size_(size) {}
+    Variant Size() override { return size_; }
+
+   private:
+    std::int64_t size_;
+  };
+
+  std::string held_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool heldTaken_ = false;
+  bool open_ = false;
+};
+
+// A factory that hands out fs once, keeping no reference of its own.
+TPelmoraMain::FileSystemFactory Once(std::shared_ptr<IFileSystem3> fs) {
+  auto box = std::make_shared<std::shared_ptr<IFileSystem3>>(std::move(fs));
+  return [box] { return std::exchange(*box, nullptr); };
+}
+
+// The window on a fake toolkit over a generated data folder.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : data_(kBoxes), settings_(data_.temp() / "Pelmora.ini") {
+    registry_.dataDir = data_.dataDir();
+  }
+
+  void Create(TPelmoraMain::FileSystemFactory factory = CreateFileSystem) {
+    main_ = std::make_unique<TPelmoraMain>(app_, shell_, registry_, testdata::Utf8(settings_),
+                                           std::move(factory));
+  }
+  // Shows the window and runs the first scan as the timer's tick does.
+  void Start(TPelmoraMain::FileSystemFactory factory = CreateFileSystem) {
+    Create(std::move(factory));
+    form().Show();
+    form().Fire(Event::kTimer1Timer);
+  }
+  fake::MainForm& form() { return *app_.form; }
+  fake::ListView& list() { return form().list; }
+
+  // Pumps until done() holds; fails after a generous time instead of hanging.
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      app_.ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  bool SizesShown() {
+    for (const auto& row : list().rows)
+      if (row.subItems.size() < 4 || row.subItems[3].empty()) return false;
+    return !list().rows.empty();
+  }
+  std::vector<std::string> Column(int subItem) {
+    std::vector<std::string> texts;
+    for (const auto& row : list().rows)
+      texts.push_back(subItem < 0 ? row.caption : row.subItems.at(subItem));
+    return texts;
+  }
+  std::string Setting(const char* section, const char* key) {
+    return IniFile(testdata::Utf8(settings_)).ReadString(section, key, "<missing>");
+  }
+
+  fake::Application app_;
+  fake::Shell shell_;
+  fake::Registry registry_;
+  MailData data_;
+  std::filesystem::path settings_;
+  std::unique_ptr<TPelmoraMain> main_;
+};
+
+std::string Digits(const std::string& text) {
+  std::string digits;
+  for (char c : text)
+    if (c >= '0' && c <= '9') digits += c;
+  return digits;
+}
+
+TEST_F(MainWindowTest, FirstRunListsEveryMailboxAndItsSizeAndSavesNineKeysOnClose) {
+  testdata::WriteBytes(settings_, "[Debug]\r\nFDataDir=0\r\n");
+  Create();
+  EXPECT_FALSE(form().timer.enabled);
+  form().Show();
+  EXPECT_EQ(app_.title, "Pelmora");
+  EXPECT_EQ(app_.ghostingOff, 1);
+  EXPECT_EQ(form().timer.interval, 500);
+  EXPECT_TRUE(form().timer.enabled);
+  // No stored geometry: every value is applied as it is, one setter each.
+  EXPECT_EQ(form().moves,
+            (std::vector<std::string>{"Top=80", "Left=120", "Width=708", "Height=405"}));
+
+  form().Fire(Event::kTimer1Timer);
+  EXPECT_FALSE(form().timer.enabled);
+  EXPECT_EQ(Column(-1),
+            (std::vector<std::string>{"alice@example.jp", "bob@example.jp", "carol@example.jp"}));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+  for (std::size_t i = 0; i < kBoxes.size(); ++i)
+    EXPECT_EQ(Digits(list().rows[i].subItems[3]), std::to_string(data_.Size(kBoxes[i]))) << i;
+  EXPECT_TRUE(app_.errors.empty());
+
+  list().widths[1] = 300;
+  form().left = -1280;
+  form().Fire(Event::kExit1Click);
+  EXPECT_TRUE(form().closed);
+  const std::pair<const char*, const char*> expected[] = {
+      {"ColumnWidth0", "200"}, {"ColumnWidth1", "300"}, {"ColumnWidth2", "100"},
+      {"ColumnWidth3", "100"}, {"ColumnWidth4", "150"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(Setting("ListView1", key), value) << key;
+  EXPECT_EQ(Setting("Window", "Top"), "80");
+  EXPECT_EQ(Setting("Window", "Left"), "-1280");
+  EXPECT_EQ(Setting("Window", "Width"), "708");
+  EXPECT_EQ(Setting("Window", "Height"), "405");
+  EXPECT_EQ(Setting("Debug", "FDataDir"), "0");
+  EXPECT_EQ(Setting("ListView1", "ColumnWidth5"), "<missing>");
+}
+
+TEST_F(MainWindowTest, FirstShowAppliesStoredWidthsAndGeometryEachOnItsOwn) {
+  testdata::WriteBytes(settings_,
+                       "[ListView1]\r\nColumnWidth0=300\r\nColumnWidth2=abc\r\nColumnWidth3=-5\r\n"
+                       "ColumnWidth4=0\r\nColumnWidth5=77\r\n"
+                       "[Window]\r\nTop=0x40\r\nLeft=-1280\r\nWidth=$200\r\n");
+  Create();
+  form().Show();
+  // abc is no integer and -5 no width: those columns keep the layout's widths; 0 hides column 4.
+  EXPECT_EQ(list().widths, (std::array<int, 5>{300, 110, 100, 100, 0}));
+  EXPECT_EQ(form().moves,
+            (std::vector<std::string>{"Top=64", "Left=-1280", "Width=512", "Height=405"}));
+  EXPECT_TRUE(form().timer.enabled);
+}
+
+TEST_F(MainWindowTest, AFailingFirstShowSkipsTheRestAndTheCloseSavesNothing) {
+  Create([]() -> std::shared_ptr<IFileSystem3> { throw Error("サービスがありません"); });
+  form().Show();
+  ASSERT_EQ(app_.errors.size(), 1u);
+  EXPECT_EQ(app_.errors[0],
+            std::make_pair(std::string("pelmora"), std::string("サービスがありません.")));
+  EXPECT_EQ(app_.ghostingOff, 0);
+  EXPECT_TRUE(form().moves.empty());
+  EXPECT_FALSE(form().timer.enabled);
+  EXPECT_FALSE(main_->DebugSwitch());
+
+  // Refresh still scans; the workers get no service and show no size.
+  form().Fire(Event::kRefresh1Click);
+  EXPECT_EQ(list().rows.size(), kBoxes.size());
+  form().Fire(Event::kExit1Click);
+  EXPECT_TRUE(form().closed);
+  EXPECT_FALSE(std::filesystem::exists(settings_));
+}
+
+TEST_F(MainWindowTest, UnwritableSettingsKeepTheWindowOpenUntilTheFileCanBeWritten) {
+  // Its folder's place is taken by a file, so the settings file cannot be written by anyone.
+  const auto blocked = data_.temp() / "blocked";
+  testdata::WriteBytes(blocked, "");
+  settings_ = blocked / "Pelmora.ini";
+  Start();
+  ASSERT_TRUE(app_.errors.empty());
+
+  form().Fire(Event::kExit1Click);
+  ASSERT_EQ(app_.errors.size(), 1u);
+  EXPECT_EQ(app_.errors[0].first, "Pelmora");
+  EXPECT_EQ(app_.errors[0].second, testdata::Utf8(settings_) + " に書き込めません.");
+  EXPECT_FALSE(form().closed);
+  // The window is still in use: a scan runs and lists every row.
+  form().Fire(Event::kRefresh1Click);
+  EXPECT_EQ(list().rows.size(), kBoxes.size());
+
+  std::filesystem::remove(blocked);
+  std::filesystem::create_directory(blocked);
+  form().Fire(Event::kExit1Click);
+  EXPECT_EQ(app_.errors.size(), 1u);
+  EXPECT_TRUE(form().closed);
+  EXPECT_EQ(Setting("Window", "Height"), "405");
+  EXPECT_EQ(Setting("ListView1", "ColumnWidth4"), "150");
+}
+
+TEST_F(MainWindowTest, OpenFolderItemsAreEnabledExactlyWhenARowIsSelected) {
+  Start();
+  for (int selected : {-1, 1, -1}) {
+    list().Select(selected);
+    form().Fire(Event::kFile1Click);
+    form().Fire(Event::kPopupMenu1Popup);
+    EXPECT_EQ(form().openFolder1.enabled, selected >= 0) << selected;
+    EXPECT_EQ(form().openFolder2.enabled, selected >= 0) << selected;
+  }
+  // Each flag follows only its own menu.
+  list().Select(0);
+  form().Fire(Event::kFile1Click);
+  EXPECT_TRUE(form().openFolder1.enabled);
+  EXPECT_FALSE(form().openFolder2.enabled);
+}
+
+TEST_F(MainWindowTest, OpenFolderHandsTheShellTheJoinedPathButNeverAFile) {
+  Start();
+  ASSERT_EQ(main_->DataDir(), data_.dataDir());
+  // Bob becomes a file, Carol disappears.
+  std::filesystem::remove_all(data_.root() / "Bob");
+  testdata::WriteBytes(data_.root() / "Bob", "MZ");
+  std::filesystem::remove_all(data_.root() / "Carol");
+
+  struct Case {
+    int row;
+    bool opened;
+  } cases[] = {{-1, false}, {0, true}, {1, false}, {2, true}};
+  for (Event event :
+       {Event::kOpenFolder1Click, Event::kOpenFolder2Click, Event::kListView1DblClick}) {
+    for (const Case& c : cases) {
+      shell_.opened.clear();
+      list().Select(c.row);
+      form().Fire(event);
+      if (!c.opened) {
+        EXPECT_TRUE(shell_.opened.empty()) << c.row;
+        continue;
+      }
+      ASSERT_EQ(shell_.opened.size(), 1u) << c.row;
+      EXPECT_EQ(shell_.opened[0].first, static_cast<void*>(&form()));
+      EXPECT_EQ(shell_.opened[0].second, data_.dataDir() + kBoxes[c.row].folder);
+    }
+  }
+  EXPECT_TRUE(app_.errors.empty());
+}
+
+TEST_F(MainWindowTest, RefreshEmptiesTheListThenBuildsItAgain) {
+  Start();
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+  list().Select(2);
+  std::size_t rowsAtFirstPump = 0;
+  app_.Post([&] { rowsAtFirstPump = list().rows.size(); });
+  form().Fire(Event::kRefresh1Click);
+  EXPECT_EQ(rowsAtFirstPump, 1u);
+  EXPECT_EQ(list().selected, -1);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+  EXPECT_FALSE(form().bar.texts[0].empty());
+}
+
+TEST_F(MainWindowTest, TheTickSwitchesTheTimerOffEvenWhenTheScanFails) {
+  registry_.dataDir = testdata::Utf8(data_.temp() / "NoSuchFolder" / "");
+  Create();
+  form().Show();
+  form().Fire(Event::kTimer1Timer);
+  EXPECT_FALSE(form().timer.enabled);
+  ASSERT_EQ(app_.errors.size(), 1u);
+  EXPECT_EQ(app_.errors[0].first, "Pelmora");
+}
+
+TEST_F(MainWindowTest, StatusPanelZeroTakesWhatPanelOneLeaves) {
+  Create();
+  struct Case {
+    int bar;
+    int panel0;
+  } cases[] = {{692, 642}, {1000, 950}, {50, 0}, {30, 0}};
+  for (const Case& c : cases) {
+    form().bar.width = c.bar;
+    form().Fire(Event::kStatusBar1Resize);
+    EXPECT_EQ(form().bar.widths[0], c.panel0) << c.bar;
+    EXPECT_EQ(form().bar.widths[1], 50) << c.bar;
+  }
+}
+
+TEST_F(MainWindowTest, DebugSwitchIsReadOnlyWhileTheSettingsAreOpen) {
+  testdata::WriteBytes(settings_, "[Debug]\r\nFDataDir=1\r\n");
+  Create();
+  EXPECT_FALSE(main_->DebugSwitch());
+  form().Show();
+  EXPECT_TRUE(main_->DebugSwitch());
+  form().Close();
+  EXPECT_FALSE(main_->DebugSwitch());
+  EXPECT_EQ(Setting("Debug", "FDataDir"), "1");
+}
+
+TEST_F(MainWindowTest, ARefreshInsideAScanRunsInFullAndTheOuterScanStops) {
+  auto fs = std::make_shared<FixedFileSystem>();
+  std::weak_ptr<FixedFileSystem> watch = fs;
+  Create(Once(fs));
+  form().Show();
+  fs.reset();
+  app_.Post([&] { form().Fire(Event::kRefresh1Click); });
+  form().Fire(Event::kTimer1Timer);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+  EXPECT_EQ(Column(3), (std::vector<std::string>(3, "7")));
+
+  // Every worker holds the service until it ends: once it is gone, count who asked for it.
+  std::shared_ptr<FixedFileSystem> alive = watch.lock();
+  ASSERT_TRUE(alive);
+  const int calls = alive->calls;
+  alive.reset();
+  form().Close();
+  ASSERT_TRUE(PumpUntil([&] { return watch.expired(); }));
+  EXPECT_EQ(calls, 3);
+}
+
+TEST_F(MainWindowTest, ACloseInsideAScanSavesAtOnceAndTheScanStopsWithoutWorkers) {
+  auto fs = std::make_shared<FixedFileSystem>();
+  std::weak_ptr<FixedFileSystem> watch = fs;
+  Create(Once(fs));
+  form().Show();
+  fs.reset();
+  app_.Post([&] { form().Fire(Event::kExit1Click); });
+  form().Fire(Event::kTimer1Timer);
+  EXPECT_TRUE(form().closed);
+  EXPECT_LT(list().rows.size(), kBoxes.size());
+  EXPECT_TRUE(watch.expired());  // no worker was started
+  EXPECT_EQ(Setting("Window", "Top"), "80");
+  EXPECT_TRUE(app_.errors.empty());
+}
+
+TEST_F(MainWindowTest, ALateSizeOfAnEarlierScanIsNotWrittenIntoTheNewRows) {
+  auto fs = std::make_shared<FixedFileSystem>("Alice");
+  Create(Once(fs));
+  form().Show();
+  form().Fire(Event::kTimer1Timer);
+  // Bob and Carol arrive; Alice's first worker is still measuring when Refresh rebuilds the list.
+  ASSERT_TRUE(PumpUntil([&] {
+    return fs->calls == 3 && !list().rows[1].subItems[3].empty() &&
+           !list().rows[2].subItems[3].empty();
+  }));
+  form().Fire(Event::kRefresh1Click);
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+  EXPECT_EQ(Column(3), (std::vector<std::string>(3, "7")));
+
+  fs->Release();
+  // The test and the window hold the service; every worker has ended when nobody else does.
+  ASSERT_TRUE(PumpUntil([&] { return fs.use_count() == 2; }));
+  app_.ProcessMessages();
+  EXPECT_EQ(Column(3), (std::vector<std::string>(3, "7")));
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,313 @@
+// The real Qt window (QT_QPA_PLATFORM=offscreen): its layout, the status panels, the error box, a
+// full run on a generated data folder, and the exit with workers still measuring.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "FakeToolkit.h"
+#include "gui/MailData.h"
+#include "platform/qt/Toolkit_qt.h"
+#include "platform/qt/Widgets_qt.h"
+#include "ui/Layout.h"
+#include "ui/Main.h"
+#include "workers/HandOver.h"
+
+namespace pelmora {
+namespace {
+
+using testdata::MailBox;
+using testdata::MailData;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "pelmora_gui_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+QString Text(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+// As the system delivers one: press, release, then the double-click in place of the second press.
+void DoubleClick(QWidget* widget, QPoint at) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
+const std::vector<MailBox> kBoxes = {
+    {"Inbox", "受信箱 <taro@example.jp>", 3},
+    {"Work", "仕事", 5},
+};
+
+// A service whose every GetFolder waits until the process ends; counts who asked.
+class StuckFileSystem : public IFileSystem3 {
+ public:
+  std::shared_ptr<IFolder> GetFolder(const std::string&) override {
+    ++calls;
+    std::unique_lock lock(mutex_);
+    never_.wait(lock, [] { return false; });
+    return nullptr;
+  }
+  std::atomic<int> calls{0};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable never_;
+};
+
+class QtWindowTest : public ::testing::Test {
+ protected:
+  QtWindowTest() : data_(kBoxes), settings_(data_.temp() / "pelmora.ini") {
+    App();
+    registry_.dataDir = data_.dataDir();
+    qt::WakeForHandOvers();
+  }
+  ~QtWindowTest() override {
+    main_.reset();
+    HandOver::Main().SetWake({});
+  }
+
+  void Create(TPelmoraMain::FileSystemFactory factory = CreateFileSystem) {
+    main_ = std::make_unique<TPelmoraMain>(app_, shell_, registry_, testdata::Utf8(settings_),
+                                           std::move(factory));
+  }
+  QMainWindow& window() { return static_cast<qt::MainForm&>(main_->Form()).Window(); }
+  QTreeView& list() { return *window().findChild<QTreeView*>("ListView1"); }
+  tk::StatusBar& status() { return main_->Form().StatusBar1(); }
+  bool SizesShown() {
+    tk::ListView& rows = main_->Form().ListView1();
+    for (int i = 0; i < rows.RowCount(); ++i)
+      if (rows.SubItem(i, 3).empty()) return false;
+    return rows.RowCount() == static_cast<int>(kBoxes.size());
+  }
+
+  // Answers the next error box, keeping what it showed.
+  struct Box {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QString title, text;
+    bool seen = false;
+  };
+  void AnswerErrorBox(Box& box) {
+    auto* poll = new QTimer(&App());
+    QObject::connect(poll, &QTimer::timeout, [poll, &box] {
+      auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!shown) return;
+      box = {shown->icon(), shown->standardButtons(), shown->windowTitle(), shown->text(), true};
+      shown->button(QMessageBox::Ok)->click();
+      poll->deleteLater();
+    });
+    poll->start(10);
+  }
+
+  qt::Application app_;
+  fake::Shell shell_;
+  fake::Registry registry_;
+  MailData data_;
+  std::filesystem::path settings_;
+  std::unique_ptr<TPelmoraMain> main_;
+};
+
+TEST_F(QtWindowTest, LayoutAsBuilt) {
+  Create();
+  main_->Form().Show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window().isVisible(); }));
+  QApplication::processEvents();
+
+  EXPECT_EQ(window().windowTitle(), "Pelmora");
+  EXPECT_EQ(window().centralWidget()->width(), qt::Scaled(&window(), 692));
+  EXPECT_EQ(window().centralWidget()->height() + window().statusBar()->height(),
+            qt::Scaled(&window(), 345));
+
+  struct Column {
+    const char* caption;
+    int width;
+    Qt::Alignment align;
+  } columns[] = {
+      {"メールボックス", 200, Qt::AlignLeft},  {"フォルダ名", 110, Qt::AlignLeft},
+      {"フォルダ数", 100, Qt::AlignRight},     {"ファイル数", 100, Qt::AlignRight},
+      {"ファイルサイズ", 150, Qt::AlignRight},
+  };
+  QTreeView& view = list();
+  QAbstractItemModel& model = *view.model();
+  ASSERT_EQ(model.columnCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(model.headerData(i, Qt::Horizontal).toString(), Text(columns[i].caption)) << i;
+    EXPECT_EQ(view.header()->sectionSize(i), qt::Scaled(&view, columns[i].width)) << i;
+    const auto align =
+        model.headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+        Qt::AlignHorizontal_Mask;
+    EXPECT_EQ(align, columns[i].align) << i;
+  }
+  EXPECT_FALSE(view.rootIsDecorated());
+  EXPECT_FALSE(view.isSortingEnabled());
+  EXPECT_TRUE(view.header()->sectionsClickable());
+  EXPECT_FALSE(view.header()->sectionsMovable());
+  EXPECT_FALSE(view.header()->stretchLastSection());
+  EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(view.selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
+  const QPalette& colors = view.palette();
+  EXPECT_EQ(colors.color(QPalette::Inactive, QPalette::Highlight),
+            colors.color(QPalette::Inactive, QPalette::Base));
+  const QFontInfo font(view.font());
+  EXPECT_TRUE(font.family() == Text(layout::kFontName) || font.family() == "IPAGothic")
+      << font.family().toStdString();
+  EXPECT_EQ(font.pixelSize(), qt::Scaled(&view, 16));
+
+  // Menus: every caption with its access key; "-" is a separator.
+  std::vector<QString> menus;
+  for (QAction* top : window().menuBar()->actions()) {
+    menus.push_back(top->text());
+    for (QAction* item : top->menu()->actions())
+      menus.push_back("  " + (item->isSeparator() ? QString("-") : item->text()));
+  }
+  const std::vector<QString> expected = {
+      Text("ファイル(&F)"),
+      Text("  フォルダを開く(&O)"),
+      "  -",
+      Text("  終了(&X)"),
+      Text("表示(&V)"),
+      Text("  更新(&R)"),
+      Text("ヘルプ(&H)"),
+      "  Pelmora v1.30",
+  };
+  EXPECT_EQ(menus, expected);
+  auto* popup = window().findChild<QMenu*>("PopupMenu1");
+  ASSERT_EQ(popup->actions().size(), 1);
+  EXPECT_EQ(popup->actions()[0]->text(), Text("フォルダを開く(&O)"));
+  for (QAction* top : window().menuBar()->actions())
+    for (QAction* item : top->menu()->actions()) EXPECT_TRUE(item->shortcut().isEmpty());
+
+  // Panels: 1 is fifty wide at the right end, 0 takes the rest, and follows the window's width.
+  EXPECT_EQ(status().PanelWidth(1), qt::Scaled(&window(), 50));
+  EXPECT_EQ(status().PanelWidth(0), status().Width() - status().PanelWidth(1));
+  const int before = status().PanelWidth(0);
+  window().resize(window().width() + 100, window().height());
+  QApplication::processEvents();
+  EXPECT_EQ(status().PanelWidth(0), before + 100);
+  EXPECT_TRUE(window().statusBar()->isSizeGripEnabled());
+}
+
+// The offscreen screen's frame is 2 pixels wide: the stored outer size is the frame's, not the
+// client area's, and comes back unchanged.
+TEST_F(QtWindowTest, StoredOuterRectangleComesBackFrameIncluded) {
+  testdata::WriteBytes(settings_,
+                       "[Window]\r\nTop=0x40\r\nLeft=100\r\nWidth=$200\r\nHeight=300\r\n");
+  Create();
+  main_->Form().Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  QApplication::processEvents();
+  EXPECT_EQ(window().frameGeometry(), QRect(100, 64, 512, 300));
+  main_->Form().Close();
+  ASSERT_FALSE(window().isVisible());
+  const auto saved = testdata::ReadBytes(settings_).value_or("");
+  for (const char* line : {"Top=64", "Left=100", "Width=512", "Height=300"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line;
+}
+
+TEST_F(QtWindowTest, ErrorBoxIsCriticalWithOkAndTheWindowStaysOpenUntilItCanSave) {
+  const auto blocked = data_.temp() / "blocked";
+  testdata::WriteBytes(blocked, "");
+  settings_ = blocked / "pelmora.ini";
+  Create();
+  main_->Form().Show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window().isVisible(); }));
+
+  Box box;
+  AnswerErrorBox(box);
+  main_->Form().Close();
+  ASSERT_TRUE(box.seen);
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.buttons, QMessageBox::Ok);
+  EXPECT_EQ(box.title, "Pelmora");
+  EXPECT_EQ(box.text.toStdString(), testdata::Utf8(settings_) + " に書き込めません.");
+  EXPECT_TRUE(window().isVisible());
+
+  std::filesystem::remove(blocked);
+  std::filesystem::create_directory(blocked);
+  main_->Form().Close();
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_TRUE(std::filesystem::exists(settings_));
+}
+
+TEST_F(QtWindowTest, FullRunListsTheMailboxesTheirSizesAndOpensTheDoubleClickedOne) {
+  Create();
+  main_->Form().Show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return SizesShown(); }, 30000));
+  tk::ListView& rows = main_->Form().ListView1();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(rows.Caption(i), kBoxes[i].account);
+    EXPECT_EQ(rows.SubItem(i, 0), kBoxes[i].folder);
+    std::string digits;
+    for (char c : rows.SubItem(i, 3))
+      if (c >= '0' && c <= '9') digits += c;
+    EXPECT_EQ(digits, std::to_string(data_.Size(kBoxes[i])));
+  }
+  EXPECT_FALSE(main_->Form().Timer1().Enabled());
+
+  QTreeView& view = list();
+  const QRect second = view.visualRect(view.model()->index(1, 1));
+  DoubleClick(view.viewport(), second.center());
+  ASSERT_EQ(shell_.opened.size(), 1u);
+  EXPECT_EQ(shell_.opened[0].second, data_.dataDir() + "Work");
+  EXPECT_EQ(shell_.opened[0].first, main_->Form().NativeHandle());
+
+  // Below the rows: the click takes the selection away and the double-click opens nothing.
+  const QPoint blank(5, view.viewport()->height() - 5);
+  DoubleClick(view.viewport(), blank);
+  EXPECT_EQ(shell_.opened.size(), 1u);
+  EXPECT_EQ(rows.SelCount(), 0);
+
+  // The menus recompute their open-folder item as they open.
+  auto* file = window().findChild<QMenu*>("File1");
+  file->popup(window().mapToGlobal(QPoint(0, 0)));
+  EXPECT_FALSE(file->actions()[0]->isEnabled());
+  file->hide();
+  rows.Select(0);
+  auto* popup = window().findChild<QMenu*>("PopupMenu1");
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), view.mapToGlobal(QPoint()));
+  QApplication::sendEvent(&view, &key);
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_TRUE(popup->actions()[0]->isEnabled());
+  popup->hide();
+}
+
+TEST_F(QtWindowTest, ClosingWithWorkersStillMeasuringExitsAtOnceWithZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto fs = std::make_shared<StuckFileSystem>();
+        auto* poll = new QTimer(&App());
+        QObject::connect(poll, &QTimer::timeout, [fs] {
+          if (fs->calls < static_cast<int>(kBoxes.size())) return;
+          for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "PelmoraMain") top->close();
+        });
+        poll->start(10);
+        qt::Exit(qt::Run(
+            registry_, testdata::Utf8(settings_), [fs] { return fs; }, shell_));
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace pelmora

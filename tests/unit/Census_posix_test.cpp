@@ -1,0 +1,174 @@
+// pelmora-census end to end on the generated sample data, checked against our own count of the
+// same folders made here with std::filesystem.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "TempDir.h"
+
+namespace pelmora::test {
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the census built beside this test program, with WINEPREFIX set to prefix.
+Result RunCensus(const fs::path& prefix, const std::string& args, const TempDir& tmp) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  self[n > 0 ? n : 0] = '\0';
+  const fs::path census = fs::path(self).parent_path().parent_path() / "cli" / "pelmora-census";
+  const fs::path err = tmp.Path() / "stderr.txt";
+  const std::string command =
+      "WINEPREFIX='" + Utf8(prefix) + "' '" + Utf8(census) + "' " + args + " 2>'" + Utf8(err) + "'";
+  Result result;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    result.out.append(buffer, got);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = ReadBytes(err).value_or("");
+  return result;
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& tsv) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(tsv);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells(1);
+    for (const char c : line) {
+      if (c == '\t') {
+        cells.emplace_back();
+      } else {
+        cells.back() += c;
+      }
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+std::string Unescape(const std::string& cell) {
+  std::string out;
+  for (std::size_t i = 0; i < cell.size(); ++i) out += cell[i] == '\\' ? cell[++i] : cell[i];
+  return out;
+}
+
+struct Count {
+  std::uint64_t folders = 0, files = 0, bytes = 0;
+};
+
+Count CountBelow(const fs::path& folder) {
+  Count count;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_directory()) {
+      ++count.folders;
+    } else {
+      ++count.files;
+      count.bytes += entry.file_size();
+    }
+  }
+  return count;
+}
+
+class Census : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* source = std::getenv("PELMORA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string command = "python3 '" + std::string(source) + "/scripts/sample-data' '" +
+                                Utf8(sample_.Path()) + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // Every row agrees with our own count of its folder; returns how many rows there were.
+  void ExpectSampleRows(const std::string& tsv) {
+    const auto rows = Rows(tsv);
+    const std::string list = ReadBytes(sample_.Path() / "Data" / "Folder.lst").value_or("");
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = list.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    ASSERT_EQ(rows.size(), lines);
+    ASSERT_GT(lines, 30u);
+    int withoutAccount = 0;
+    Count total, counted;
+    for (const auto& row : rows) {
+      ASSERT_EQ(row.size(), 5u);
+      std::string folder = Unescape(row[1]);
+      SCOPED_TRACE(folder);
+      for (char& c : folder) c = c == '\\' ? '/' : c;
+      const Count want = CountBelow(sample_.Path() / "Data" / FromUtf8(folder));
+      EXPECT_EQ(row[2], std::to_string(want.folders));
+      EXPECT_EQ(row[3], std::to_string(want.files));
+      EXPECT_EQ(row[4], std::to_string(want.bytes));
+      withoutAccount += row[0].empty();
+      total.files += want.files;
+    }
+    EXPECT_EQ(withoutAccount, 1);
+    EXPECT_EQ(rows[0][0], "山田 太郎（仕事）");
+    EXPECT_EQ(rows[0][1], "仕事\\\\受信箱");
+    EXPECT_GT(total.files, 300u);
+  }
+
+  TempDir sample_;
+  TempDir scratch_;
+};
+
+TEST_F(Census, FindsTheDataFolderThroughThePrefixAndMatchesAnIndependentCount) {
+  const Result r = RunCensus(sample_.Path() / "prefix", "", scratch_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, " データフォルダ：M:\\Data\\\n");
+  ExpectSampleRows(r.out);
+}
+
+TEST_F(Census, ReadsAGivenDataFolderAndPrintsJson) {
+  const Result tsv = RunCensus(sample_.Path() / "prefix", "--data-dir 'M:\\Data'", scratch_);
+  EXPECT_EQ(tsv.status, 0) << tsv.err;
+  ExpectSampleRows(tsv.out);
+  // A host path gets "/" as its separator; the lines' "\" still lead into the host's folders.
+  const Result host =
+      RunCensus(sample_.Path() / "prefix", "--data-dir '" + (sample_ / "Data") + "'", scratch_);
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_EQ(host.err, " データフォルダ：" + (sample_ / "Data") + "/\n");
+  EXPECT_EQ(host.out, tsv.out);
+  const Result json =
+      RunCensus(sample_.Path() / "prefix", "--json --data-dir 'M:\\Data\\'", scratch_);
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(json.out.starts_with(
+      "{\"dataDir\":\"M:\\\\Data\\\\\",\"status\":\" データフォルダ：M:\\\\Data\\\\\",\"rows\":[\n"
+      "{\"account\":\"山田 太郎（仕事）\",\"folder\":\"仕事\\\\受信箱\",\"folders\":"))
+      << json.out;
+  EXPECT_TRUE(json.out.ends_with("],\"error\":null}\n")) << json.out;
+}
+
+TEST_F(Census, AnErrorPrintsTheRowsSoFarThenItsText) {
+  fs::create_directories(scratch_.Path() / "data" / "ok");
+  WriteBytes(scratch_.Path() / "data" / "Folder.lst", "ok\r\nbad\tname\r\nnever\r\n");
+  const Result r =
+      RunCensus(sample_.Path() / "prefix", "--data-dir '" + (scratch_ / "data") + "'", scratch_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\tok\t0\t0\t\n\tbad\\tname\t\t\t\n");
+  EXPECT_TRUE(r.err.ends_with("\nパスに無効な文字が含まれています\n")) << r.err;
+
+  const Result json = RunCensus(sample_.Path() / "prefix",
+                                "--json --data-dir '" + (scratch_ / "nowhere") + "'", scratch_);
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.out.find("\"rows\":[],\"error\":\"ファイル "), std::string::npos) << json.out;
+}
+
+TEST_F(Census, NoDataFolderIsNoError) {
+  const Result r = RunCensus(scratch_.Path(), "--json", scratch_);  // an empty prefix
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "{\"dataDir\":\"\",\"status\":\" データフォルダが見つかりません。\",\"rows\":[],"
+            "\"error\":null}\n");
+}
+
+}  // namespace
+}  // namespace pelmora::test

@@ -1,0 +1,250 @@
+#include "ui/Main.h"
+
+#include <exception>
+#include <utility>
+
+#include "platform/Folders.h"
+#include "ui/ErrorBox.h"
+
+namespace pelmora {
+namespace {
+
+constexpr const char* kListSection = "ListView1";
+constexpr const char* kWindowSection = "Window";
+constexpr const char* kDebugSection = "Debug";
+constexpr const char* kDebugKey = "FDataDir";
+constexpr int kStartDelay = 500;  // ms from the first show to the first scan
+
+std::string ColumnKey(int column) {
+  return "ColumnWidth" + std::to_string(column);
+}
+
+}  // namespace
+
+TPelmoraMain::TPelmoraMain(tk::Application& application, tk::Shell& shell, Registry& registry,
+                           std::string settingsPath, FileSystemFactory createFileSystem)
+    : FApplication(application),
+      FShell(shell),
+      FRegistry(registry),
+      FSettingsPath(std::move(settingsPath)),
+      FCreateFileSystem(std::move(createFileSystem)),
+      FForm(application.CreateMainForm(*this)) {
+  SetSizeTarget(this);
+}
+
+TPelmoraMain::~TPelmoraMain() {
+  SetSizeTarget(nullptr);
+}
+
+void TPelmoraMain::ShowError(const std::exception& error) {
+  FApplication.ShowError(ErrorBoxText(error.what()));
+}
+
+void TPelmoraMain::Fire(tk::Event event) {
+  try {
+    switch (event) {
+      case tk::Event::kFormShow:
+        FormShow();
+        break;
+      case tk::Event::kFile1Click:
+        File1Click();
+        break;
+      case tk::Event::kPopupMenu1Popup:
+        PopupMenu1Popup();
+        break;
+      case tk::Event::kOpenFolder1Click:
+        OpenFolder1Click();
+        break;
+      case tk::Event::kOpenFolder2Click:
+        OpenFolder2Click();
+        break;
+      case tk::Event::kListView1DblClick:
+        ListView1DblClick();
+        break;
+      case tk::Event::kRefresh1Click:
+        Refresh1Click();
+        break;
+      case tk::Event::kExit1Click:
+        Exit1Click();
+        break;
+      case tk::Event::kTimer1Timer:
+        Timer1Timer();
+        break;
+      case tk::Event::kStatusBar1Resize:
+        StatusBar1Resize();
+        break;
+    }
+  } catch (const std::exception& error) {
+    ShowError(error);
+  }
+}
+
+bool TPelmoraMain::CloseQuery() {
+  bool CanClose = true;
+  try {
+    FormCloseQuery(CanClose);
+  } catch (const std::exception& error) {
+    ShowError(error);
+    return false;
+  }
+  return CanClose;
+}
+
+void TPelmoraMain::FormShow() {
+  FFileSystem = FCreateFileSystem();
+  FApplication.SetTitle(FForm->Caption());
+  FApplication.DisableGhosting();
+  FAppIni = std::make_unique<IniFile>(FSettingsPath);
+
+  tk::ListView& list = ListView1();
+  for (int i = 0; i < list.ColumnCount(); ++i) {
+    const std::int32_t width =
+        FAppIni->ReadInteger(kListSection, ColumnKey(i), list.ColumnWidth(i));
+    // A negative width is no width: the column keeps the one it has.
+    if (width >= 0) list.SetColumnWidth(i, width);
+  }
+
+  tk::MainForm& form = *FForm;
+  form.SetTop(FAppIni->ReadInteger(kWindowSection, "Top", form.Top()));
+  form.SetLeft(FAppIni->ReadInteger(kWindowSection, "Left", form.Left()));
+  form.SetWidth(FAppIni->ReadInteger(kWindowSection, "Width", form.Width()));
+  form.SetHeight(FAppIni->ReadInteger(kWindowSection, "Height", form.Height()));
+
+  FForm->Timer1().SetInterval(kStartDelay);
+  FForm->Timer1().SetEnabled(true);
+}
+
+void TPelmoraMain::FormCloseQuery(bool& CanClose) {
+  (void)CanClose;  // a close query that runs to its end lets the close go on
+  FFileSystem.reset();
+  // No settings object: the first show stopped early, or an earlier close query already saved.
+  if (!FAppIni) {
+    FClosed = true;
+    return;
+  }
+
+  tk::ListView& list = ListView1();
+  for (int i = 0; i < list.ColumnCount(); ++i)
+    FAppIni->WriteInteger(kListSection, ColumnKey(i), list.ColumnWidth(i));
+  tk::MainForm& form = *FForm;
+  FAppIni->WriteInteger(kWindowSection, "Top", form.Top());
+  FAppIni->WriteInteger(kWindowSection, "Left", form.Left());
+  FAppIni->WriteInteger(kWindowSection, "Width", form.Width());
+  FAppIni->WriteInteger(kWindowSection, "Height", form.Height());
+  FAppIni.reset();
+  FClosed = true;
+}
+
+void TPelmoraMain::Exit1Click() {
+  FForm->Close();
+}
+
+void TPelmoraMain::Refresh1Click() {
+  StatusBar1().SetPanelText(0, "");
+  ScanMailBoxes();
+}
+
+void TPelmoraMain::Timer1Timer() {
+  FForm->Timer1().SetEnabled(false);
+  ScanMailBoxes();
+}
+
+void TPelmoraMain::StatusBar1Resize() {
+  tk::StatusBar& bar = StatusBar1();
+  const int width = bar.Width() - bar.PanelWidth(1);
+  // Narrower than panel 1: panel 0 shrinks to nothing and panel 1 keeps what is left.
+  bar.SetPanelWidth(0, width < 0 ? 0 : width);
+}
+
+void TPelmoraMain::ListView1DblClick() {
+  OpenFolder1Click();
+}
+
+void TPelmoraMain::OpenFolder1Click() {
+  OpenFolder();
+}
+
+void TPelmoraMain::OpenFolder2Click() {
+  OpenFolder();
+}
+
+void TPelmoraMain::OpenFolder() {
+  tk::ListView& list = ListView1();
+  if (list.SelCount() <= 0) return;
+  const std::string path = FDataDir + list.SubItem(list.Selected(), 0);
+  // A Folder.lst line must never make the shell run a program.
+  if (folders::Probe(path) == folders::PathKind::kFile) return;
+  FShell.Open(FForm->NativeHandle(), path);
+}
+
+void TPelmoraMain::File1Click() {
+  FForm->OpenFolder1().SetEnabled(ListView1().SelCount() > 0);
+}
+
+void TPelmoraMain::PopupMenu1Popup() {
+  FForm->OpenFolder2().SetEnabled(ListView1().SelCount() > 0);
+}
+
+void TPelmoraMain::ScanMailBoxes() {
+  ++FScan;
+  pelmora::ScanMailBoxes(*this, FRegistry, FDataDir);
+}
+
+void TPelmoraMain::ClearRows() {
+  ListView1().Clear();
+}
+
+void TPelmoraMain::AppendRow(const std::string& caption) {
+  ListView1().AppendRow(caption);
+}
+
+void TPelmoraMain::AppendSubItem(const std::string& text) {
+  tk::ListView& list = ListView1();
+  list.AppendSubItem(list.RowCount() - 1, text);
+}
+
+void TPelmoraMain::SetStatus(const std::string& text) {
+  StatusBar1().SetPanelText(0, text);
+}
+
+void TPelmoraMain::RepaintList() {
+  ListView1().Repaint();
+}
+
+void TPelmoraMain::RepaintStatus() {
+  StatusBar1().Repaint();
+}
+
+bool TPelmoraMain::ProcessMessages() {
+  // The caller is the latest scan (an older one has already been told to stop); anything run
+  // by this pump that starts a scan or closes the window makes it stale.
+  const int scan = FScan;
+  FApplication.ProcessMessages();
+  return scan == FScan && !FClosed;
+}
+
+bool TPelmoraMain::DebugSwitch() {
+  return FAppIni && FAppIni->ReadBool(kDebugSection, kDebugKey, false);
+}
+
+void TPelmoraMain::StartWorker(int index, const std::string& folder) {
+  TMyThread::Create(index, folder, FFileSystem, FScan);
+}
+
+bool TPelmoraMain::IsCurrentScan(int scan) const {
+  return scan == FScan && !FClosed;
+}
+
+int TPelmoraMain::RowCount() const {
+  return FForm->ListView1().RowCount();
+}
+
+int TPelmoraMain::SubItemCount(int row) const {
+  return FForm->ListView1().SubItemCount(row);
+}
+
+void TPelmoraMain::SetSizeText(int row, const std::string& text) {
+  ListView1().SetSubItem(row, 3, text);
+}
+
+}  // namespace pelmora

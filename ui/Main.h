@@ -1,0 +1,97 @@
+// The main window: TPelmoraMain, written once against the toolkit layer (platform/Toolkit.h).
+// The Qt and Win32 back ends only draw and deliver events; every rule of the window lives here.
+//
+// Shutdown order: the close query drops the service and releases the settings object; from then on
+// no running scan uses a row, the settings or the service, and no size is written. Main thread
+// only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Registry.h"
+#include "platform/Toolkit.h"
+#include "scan/ScanMailBoxes.h"
+#include "settings/IniFile.h"
+#include "workers/FileSystem.h"
+#include "workers/Sub.h"
+
+namespace pelmora {
+
+class TPelmoraMain : public tk::EventSink, public ScanTarget, public SizeTarget {
+ public:
+  using FileSystemFactory = std::function<std::shared_ptr<IFileSystem3>()>;
+
+  // Builds the form (hidden) and becomes the process-wide size target. settingsPath is the
+  // settings file; createFileSystem makes the service at the first show.
+  TPelmoraMain(tk::Application& application, tk::Shell& shell, Registry& registry,
+               std::string settingsPath, FileSystemFactory createFileSystem = CreateFileSystem);
+  ~TPelmoraMain() override;
+  TPelmoraMain(const TPelmoraMain&) = delete;
+  TPelmoraMain& operator=(const TPelmoraMain&) = delete;
+
+  tk::MainForm& Form() { return *FForm; }
+  const std::string& DataDir() const { return FDataDir; }
+
+  // tk::EventSink: errors that escape a handler go to the default error box.
+  void Fire(tk::Event event) override;
+  bool CloseQuery() override;
+
+  // The handlers; the window's handlers take no sender, since none looks at it.
+  void FormShow();
+  void FormCloseQuery(bool& CanClose);
+  void Exit1Click();
+  void Refresh1Click();
+  void StatusBar1Resize();
+  void ListView1DblClick();
+  void OpenFolder1Click();
+  void File1Click();
+  void PopupMenu1Popup();
+  void OpenFolder2Click();
+  void Timer1Timer();
+
+  // ScanTarget.
+  void ClearRows() override;
+  void AppendRow(const std::string& caption) override;
+  void AppendSubItem(const std::string& text) override;
+  void SetStatus(const std::string& text) override;
+  void RepaintList() override;
+  void RepaintStatus() override;
+  bool ProcessMessages() override;
+  bool DebugSwitch() override;
+  void StartWorker(int index, const std::string& folder) override;
+
+  // SizeTarget.
+  bool IsCurrentScan(int scan) const override;
+  int RowCount() const override;
+  int SubItemCount(int row) const override;
+  void SetSizeText(int row, const std::string& text) override;
+
+ private:
+  tk::ListView& ListView1() { return FForm->ListView1(); }
+  tk::StatusBar& StatusBar1() { return FForm->StatusBar1(); }
+  void ScanMailBoxes();
+  void OpenFolder();
+  void ShowError(const std::exception& error);
+
+  tk::Application& FApplication;
+  tk::Shell& FShell;
+  Registry& FRegistry;
+  std::string FSettingsPath;
+  FileSystemFactory FCreateFileSystem;
+
+  std::unique_ptr<tk::MainForm> FForm;
+  // From the first show to the end of the first close query that completes.
+  std::unique_ptr<IniFile> FAppIni;
+  std::string FDataDir;
+  // The window's reference; each worker holds its own.
+  std::shared_ptr<IFileSystem3> FFileSystem;
+  // The number of the latest scan: an older scan stops at its next pump, and an older worker's
+  // size is not written.
+  int FScan = 0;
+  // Set when a close query has completed: the window is going away.
+  bool FClosed = false;
+};
+
+}  // namespace pelmora
