@@ -114,6 +114,7 @@ MainForm::MainForm(tk::EventSink& events) : events_(events), window_(new MainWin
   list_ = new ListWidget(events_, *popup, &window);
   list_->setFont(WindowFont(list_));
   window.setCentralWidget(list_);
+  list_->setFocus();  // the window's only control that takes the keyboard
   status_ = new StatusWidget(events_, &window);
   window.setStatusBar(status_);
 
