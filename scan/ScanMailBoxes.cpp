@@ -42,8 +42,9 @@ void ScanMailBoxes(ScanTarget& target, Registry& registry, std::string& dataDir)
     const std::string folder = dataDir + line;
     target.AppendRow(profile::ReadString(folder + "\\MailBox.ini", "Account", "Name", ""));
     target.AppendSubItem(line);
-    target.AppendSubItem(CountText(CountFolders(folder)));
-    const std::uint64_t files = CountFiles(folder);
+    MailBoxCounts counts(folder);
+    target.AppendSubItem(CountText(counts.Folders()));
+    const std::uint64_t files = counts.Files();
     target.SetStatus(" " + line);
     target.AppendSubItem(CountText(files));
     target.AppendSubItem("");

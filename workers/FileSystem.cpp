@@ -2,7 +2,8 @@
 #include "workers/FileSystem.h"
 
 #include <algorithm>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/Errors.h"
@@ -21,15 +22,34 @@ std::ptrdiff_t WalkSlots() {
       2, 2 * static_cast<std::ptrdiff_t>(std::thread::hardware_concurrency()));
 }
 
-// Shared by the service and its folder objects, so it lives as long as any of them.
-struct WalkGate {
-  std::counting_semaphore<> slots{WalkSlots()};
+// Shared by the service and its folder objects, so it lives as long as any of them. (A mutex and
+// a condition rather than std::counting_semaphore, whose wait loses wake-ups in some runtimes.)
+class WalkGate {
+ public:
+  void Enter() {
+    std::unique_lock lock(mutex_);
+    free_.wait(lock, [this] { return running_ < limit_; });
+    ++running_;
+  }
+  void Leave() {
+    {
+      std::lock_guard lock(mutex_);
+      --running_;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  const std::ptrdiff_t limit_ = WalkSlots();
+  std::mutex mutex_;
+  std::condition_variable free_;
+  std::ptrdiff_t running_ = 0;  // guarded by mutex_
 };
 
 class Slot {
  public:
-  explicit Slot(WalkGate& gate) : gate_(gate) { gate_.slots.acquire(); }
-  ~Slot() { gate_.slots.release(); }
+  explicit Slot(WalkGate& gate) : gate_(gate) { gate_.Enter(); }
+  ~Slot() { gate_.Leave(); }
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
 
