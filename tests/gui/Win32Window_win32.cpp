@@ -258,6 +258,7 @@ TEST_F(Win32WindowTest, FirstShowFiresFormShowWhileStillHiddenAndOnlyOnce) {
   form->Show();
   EXPECT_EQ(visibleAt, std::vector<bool>{false});
   EXPECT_TRUE(IsWindowVisible(hwnd()));
+  EXPECT_EQ(GetFocus(), list()) << "the list takes the focus when the window is activated";
   EXPECT_EQ(sink.Count(Event::kStatusBar1Resize), 1) << "the bar's first size comes before";
   EXPECT_EQ(sink.events.front(), Event::kStatusBar1Resize);
   form->Show();
