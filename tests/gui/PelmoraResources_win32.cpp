@@ -1,6 +1,7 @@
 // What the built Pelmora.exe declares about itself: manifest, version block, icon.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -41,7 +42,8 @@ TEST_F(PelmoraResources, ManifestAsksForPerMonitorDensityCommonControlsSixAndThe
   ASSERT_FALSE(manifest.empty());
   const char* source = std::getenv("PELMORA_SOURCE_DIR");
   ASSERT_TRUE(source);
-  std::ifstream file(std::string(source) + "/app/Pelmora.manifest", std::ios::binary);
+  std::ifstream file(std::filesystem::path(DosPath(std::string(source) + "/app/Pelmora.manifest")),
+                     std::ios::binary);
   EXPECT_EQ(manifest, std::string(std::istreambuf_iterator<char>(file), {}));
   for (
       const char* part : {

@@ -35,6 +35,23 @@ inline void PumpFor(tk::Application& app, int ms) {
       app, [] { return false; }, ms);
 }
 
+// A mouse click as the control sees it: the button's release is already queued for the control's
+// own drag tracking. down is WM_LBUTTONDOWN or WM_LBUTTONDBLCLK.
+inline void Click(tk::Application& app, HWND control, POINT at, UINT down = WM_LBUTTONDOWN) {
+  PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  SendMessageW(control, down, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  PumpFor(app, 50);
+}
+
+// The centre of a list cell, in the list's client coordinates.
+inline POINT CellCentre(HWND list, int row, int column) {
+  RECT r{};
+  r.top = column;
+  r.left = LVIR_BOUNDS;
+  SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 // A host path as Wine shows it (through drive Z:).
 inline std::wstring DosPath(const std::string& hostPath) {
   std::wstring path = L"Z:" + Wide(hostPath);
@@ -134,6 +151,12 @@ inline BoxTexts MessageBoxTexts(HWND box) {
       },
       reinterpret_cast<LPARAM>(&texts));
   return texts;
+}
+
+// A message box's message (nothing is thrown here: this runs inside the box's own loop).
+inline std::wstring FirstMessage(HWND box) {
+  const BoxTexts texts = MessageBoxTexts(box);
+  return texts.message.empty() ? std::wstring() : texts.message.front();
 }
 
 // An event sink that records what the window fires and answers the close query as told.

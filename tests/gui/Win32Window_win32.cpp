@@ -48,20 +48,8 @@ class Win32WindowTest : public ::testing::Test {
     Send(list(), LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     return text;
   }
-  POINT CellCentre(int row, int column) {
-    RECT r{};
-    r.top = column;
-    r.left = LVIR_BOUNDS;
-    Send(list(), LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
-  // A mouse click as the control sees it: the button's release is already queued for the
-  // control's own drag tracking.
-  void Click(HWND to, POINT at, UINT down = WM_LBUTTONDOWN, UINT up = WM_LBUTTONUP) {
-    PostMessageW(to, up, 0, MAKELPARAM(at.x, at.y));
-    Send(to, down, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    PumpFor(app, 50);
-  }
+  POINT CellCentre(int row, int column) { return testing::CellCentre(list(), row, column); }
+  void Click(HWND to, POINT at, UINT down = WM_LBUTTONDOWN) { testing::Click(app, to, at, down); }
   LOGFONTW FontOf(HWND control) {
     LOGFONTW font{};
     GetObjectW(reinterpret_cast<HFONT>(Send(control, WM_GETFONT)), sizeof font, &font);
@@ -534,7 +522,7 @@ TEST_F(Win32WindowTest, AnErrorEscapingAMessageIsShownAndTheLoopGoesOn) {
   ModalWatcher watcher([&] {
     const HWND box = FindThreadWindow(L"#32770", L"Pelmora");
     if (!box) return false;
-    shown = MessageBoxTexts(box).message.at(0);
+    shown = FirstMessage(box);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     return true;
   });

@@ -1,0 +1,50 @@
+// The Windows program: the main window on raw Win32 and common controls.
+// clang-format off
+#include <windows.h>  // first: the other system headers build on it
+// clang-format on
+#include <objbase.h>
+
+#include <exception>
+
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/win32/Toolkit_win32.h"
+#include "settings/IniFile.h"
+#include "ui/ErrorBox.h"
+#include "ui/Main.h"
+#include "workers/FileSystem.h"
+
+namespace {
+
+// How the starter asked for the window to be shown.
+int StarterShowCommand() {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  return startup.dwFlags & STARTF_USESHOWWINDOW ? startup.wShowWindow : SW_SHOWNORMAL;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  {
+    // Takes the provisional title from the executable's name. The main window is an unowned
+    // top-level window, so it has the taskbar button.
+    pelmora::win32::Application application(instance);
+    application.SetShowCommand(pelmora::win32::ShowCommandFor(StarterShowCommand()));
+    try {
+      pelmora::win32::Shell shell;
+      pelmora::TPelmoraMain main(application, shell, pelmora::SystemRegistry(),
+                                 pelmora::SettingsPathFor(pelmora::process::ExecutablePath()));
+      main.Form().Show();
+      application.Run();
+    } catch (const std::exception& error) {
+      application.ShowError(pelmora::ErrorBoxText(error.what()));
+    }
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  // Size workers may still be measuring: they hold their own references and are simply ended
+  // with the process, which nothing of theirs outlives.
+  ExitProcess(0);
+}

@@ -1,0 +1,307 @@
+// TPelmoraMain on the real Win32 window: the timer, menus, mouse, the close paths and the
+// hand-over as the window system delivers them. The rules themselves are MainWindow_test's.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+
+#include "FakeToolkit.h"
+#include "gui/MailData.h"
+#include "gui/Win32Test_win32.h"
+#include "settings/IniFile.h"
+#include "ui/Main.h"
+#include "workers/HandOver.h"
+
+namespace pelmora::win32 {
+namespace {
+
+using namespace testing;
+using testdata::MailBox;
+using testdata::MailData;
+
+// ASCII names: the fixture's files are in the ANSI code page, which is not Japanese under Wine
+// (the end-to-end run of Pelmora.exe has Japanese names).
+const std::vector<MailBox> kBoxes = {
+    {"Alice", "alice@example.jp", 3},
+    {"Bob", "bob@example.jp", 2},
+    {"Carol", "carol@example.jp", 4},
+};
+
+// Folders of a fixed size; while held, GetFolder waits for Release() on the folders whose path
+// ends with `held` (the first such call only, or every one).
+class HeldFileSystem : public IFileSystem3 {
+ public:
+  static constexpr std::int64_t kSize = 7;
+  explicit HeldFileSystem(std::string held = "", bool firstOnly = true)
+      : held_(std::move(held)), firstOnly_(firstOnly) {}
+
+  std::shared_ptr<IFolder> GetFolder(const std::string& path) override {
+    ++calls;
+    if (!held_.empty() && path.size() >= held_.size() &&
+        path.compare(path.size() - held_.size(), held_.size(), held_) == 0) {
+      std::unique_lock lock(mutex_);
+      if (!firstOnly_ || !taken_) {
+        taken_ = true;
+        ++waiting;
+        released_.wait(lock, [this] { return open_; });
+        --waiting;
+        return std::make_shared<Folder>(kSize * 1000, living);
+      }
+    }
+    return std::make_shared<Folder>(kSize, living);
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+
+  std::atomic<int> calls{0};
+  std::atomic<int> waiting{0};
+  std::atomic<int> living{0};  // folders handed out and still held (by their workers)
+
+ private:
+  struct Folder : IFolder {
+    Folder(std::int64_t s, std::atomic<int>& count) : size(s), living(count) { ++living; }
+    ~Folder() override { --living; }
+    Variant Size() override { return size; }
+    std::int64_t size;
+    std::atomic<int>& living;
+  };
+  std::string held_;
+  bool firstOnly_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool taken_ = false;
+  bool open_ = false;
+};
+
+// The registry, with a hook that runs once when the scan next reads it (inside that scan).
+class HookedRegistry : public fake::Registry {
+ public:
+  RegistryRead Read(const std::string& key, const std::string& name, RegistryValue& out) override {
+    if (auto hook = std::exchange(onRead, nullptr)) hook();
+    return fake::Registry::Read(key, name, out);
+  }
+  std::function<void()> onRead;
+};
+
+class Win32MainTest : public ::testing::Test {
+ protected:
+  Win32MainTest() : data(kBoxes), settings(data.temp() / "Pelmora.ini") {
+    registry.dataDir = data.dataDir();
+  }
+  ~Win32MainTest() override {
+    main.reset();
+    app.reset();
+    HandOver::Main().Reopen();
+  }
+  // A fresh program run: application and window, the window shown.
+  void Start(TPelmoraMain::FileSystemFactory factory = CreateFileSystem) {
+    main.reset();
+    app.reset();
+    HandOver::Main().Reopen();
+    app = std::make_unique<Application>(GetModuleHandleW(nullptr));
+    main = std::make_unique<TPelmoraMain>(*app, shell, registry, test::Utf8(settings),
+                                          std::move(factory));
+    form().Show();
+  }
+  MainForm& form() { return static_cast<MainForm&>(main->Form()); }
+  tk::ListView& rows() { return form().ListView1(); }
+  bool Pump(const std::function<bool()>& done) { return PumpUntil(*app, done, 20000); }
+  bool SizesShown() {
+    if (rows().RowCount() != static_cast<int>(kBoxes.size())) return false;
+    for (int row = 0; row < rows().RowCount(); ++row) {
+      if (rows().SubItem(row, 3).empty()) return false;
+    }
+    return true;
+  }
+  // Runs the message loop as the entry does; true when the window ended it (a watchdog ends it
+  // after 20 seconds otherwise).
+  bool RunLoop() {
+    const UINT_PTR watchdog =
+        SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+    app->Run();
+    KillTimer(nullptr, watchdog);
+    return form().Handle() == nullptr;
+  }
+  std::string Setting(const char* section, const char* key) {
+    return IniFile(test::Utf8(settings)).ReadString(section, key, "<missing>");
+  }
+  void Click(POINT at, UINT down) { testing::Click(*app, form().ListHandle(), at, down); }
+  POINT RowPoint(int row) { return CellCentre(form().ListHandle(), row, 0); }
+  bool Grayed(HMENU menu) { return GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED; }
+
+  fake::Shell shell;
+  HookedRegistry registry;
+  MailData data;
+  std::filesystem::path settings;
+  std::unique_ptr<Application> app;
+  std::unique_ptr<TPelmoraMain> main;
+};
+
+TEST_F(Win32MainTest, TheTimersTickListsTheMailboxesAndExitSavesTheSettingsForTheNextStart) {
+  Start();
+  EXPECT_EQ(app->Title(), "Pelmora");
+  EXPECT_TRUE(form().Timer1().Enabled());
+  EXPECT_EQ(form().Timer1().Interval(), 500);
+  // Panel 0 takes what panel 1 leaves of the real bar.
+  RECT bar{};
+  GetWindowRect(form().StatusHandle(), &bar);
+  int edges[2] = {};
+  SendMessageW(form().StatusHandle(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+  EXPECT_EQ(edges[0], (bar.right - bar.left) - MulDiv(50, form().Dpi(), 96));
+
+  ASSERT_TRUE(Pump([&] { return SizesShown(); }));
+  EXPECT_FALSE(form().Timer1().Enabled()) << "one tick";
+  EXPECT_EQ(rows().Caption(1), "bob@example.jp");
+  EXPECT_EQ(rows().SubItem(1, 0), "Bob");
+
+  rows().SetColumnWidth(1, 300);
+  form().SetLeft(40);
+  form().SetTop(30);
+  PostMessageW(form().Handle(), WM_COMMAND, CommandId(layout::Command::kExit1), 0);
+  EXPECT_TRUE(RunLoop()) << "Exit ends the loop";
+  for (const char* key :
+       {"ColumnWidth0", "ColumnWidth1", "ColumnWidth2", "ColumnWidth3", "ColumnWidth4"}) {
+    EXPECT_NE(Setting("ListView1", key), "<missing>") << key;
+  }
+  for (const char* key : {"Top", "Left", "Width", "Height"}) {
+    EXPECT_NE(Setting("Window", key), "<missing>") << key;
+  }
+  EXPECT_EQ(Setting("ListView1", "ColumnWidth1"), "300");
+
+  Start();
+  EXPECT_EQ(SendMessageW(form().ListHandle(), LVM_GETCOLUMNWIDTH, 1, 0), 300);
+  RECT r{};
+  GetWindowRect(form().Handle(), &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 30);
+}
+
+TEST_F(Win32MainTest, OpenFolderItemsFollowTheSelectionAndOpenTheJoinedPath) {
+  Start();
+  ASSERT_TRUE(Pump([&] { return SizesShown(); }));
+  const HMENU file = form().FileMenu();
+  SendMessageW(form().Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_TRUE(Grayed(file)) << "nothing selected";
+
+  // A double-click on the blank area with nothing selected opens nothing.
+  Click({RowPoint(2).x, RowPoint(2).y + 100}, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(shell.opened.empty());
+
+  Click(RowPoint(1), WM_LBUTTONDOWN);
+  SendMessageW(form().Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_FALSE(Grayed(file));
+  Click(RowPoint(1), WM_LBUTTONDBLCLK);
+  ASSERT_EQ(shell.opened.size(), 1u);
+  EXPECT_EQ(shell.opened[0].first, form().Handle());
+  EXPECT_EQ(shell.opened[0].second, data.dataDir() + "Bob");
+
+  // The context menu from the keyboard: its item enabled while open, chosen.
+  bool grayedWhileOpen = true;
+  ModalWatcher choose([&] {
+    const HWND menu = FindThreadWindow(L"#32768");
+    if (!menu) return false;
+    grayedWhileOpen = Grayed(form().PopupMenu());
+    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    return true;
+  });
+  SendMessageW(form().ListHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form().ListHandle()),
+               MAKELPARAM(-1, -1));
+  PumpFor(*app, 50);
+  EXPECT_TRUE(choose.done());
+  EXPECT_FALSE(grayedWhileOpen);
+  ASSERT_EQ(shell.opened.size(), 2u);
+  EXPECT_EQ(shell.opened[1].second, data.dataDir() + "Bob");
+
+  // After a Refresh the list is new and nothing is selected: the item is off again.
+  PostMessageW(form().Handle(), WM_COMMAND, CommandId(layout::Command::kRefresh1), 0);
+  ASSERT_TRUE(Pump([&] { return SizesShown(); }));
+  SendMessageW(form().Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_TRUE(Grayed(file));
+}
+
+TEST_F(Win32MainTest, AnUnwritableSettingsFileKeepsTheWindowOpenUntilItCanBeWritten) {
+  Start();
+  std::filesystem::create_directory(settings);  // a folder where the file should be
+  std::vector<std::wstring> shown;              // every error box, answered
+  ModalWatcher answer([&] {
+    if (const HWND box = FindThreadWindow(L"#32770", L"Pelmora")) {
+      shown.push_back(FirstMessage(box));
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    return false;
+  });
+  PostMessageW(form().Handle(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(Pump([&] { return shown.size() == 1; }));
+  std::string expected = test::Utf8(settings);
+  expected.append(" に書き込めません.");
+  EXPECT_EQ(shown[0], Wide(expected));
+  PumpFor(*app, 50);
+  EXPECT_TRUE(IsWindow(form().Handle()));
+  EXPECT_FALSE(app->Terminated());
+  EXPECT_FALSE(SendMessageW(form().Handle(), WM_QUERYENDSESSION, 0, 0)) << "log-off refused";
+  EXPECT_EQ(shown.size(), 2u);
+
+  std::filesystem::remove(settings);
+  PostMessageW(form().Handle(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(RunLoop());
+  EXPECT_NE(Setting("Window", "Top"), "<missing>");
+}
+
+TEST_F(Win32MainTest, ARefreshInsideAScanRunsInFullAndTheOuterScanAddsNothing) {
+  Start();
+  registry.onRead = [&] {
+    registry.onRead = [] {};  // the inner scan's read: nothing more
+    PostMessageW(form().Handle(), WM_COMMAND, CommandId(layout::Command::kRefresh1), 0);
+  };
+  ASSERT_TRUE(Pump([&] { return SizesShown(); }));
+  PumpFor(*app, 200);
+  ASSERT_EQ(rows().RowCount(), 3) << "no row twice";
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(rows().SubItem(row, 0), kBoxes[row].folder);
+}
+
+TEST_F(Win32MainTest, ALateSizeFromAnEarlierScanIsNotWrittenIntoTheNewRows) {
+  auto fs = std::make_shared<HeldFileSystem>("Carol");
+  Start([fs] { return fs; });
+  ASSERT_TRUE(Pump([&] { return fs->waiting == 1 && !rows().SubItem(1, 3).empty(); }));
+  PostMessageW(form().Handle(), WM_COMMAND, CommandId(layout::Command::kRefresh1), 0);
+  ASSERT_TRUE(Pump([&] { return SizesShown(); }));
+  EXPECT_EQ(rows().SubItem(2, 3), "7");
+  fs->Release();
+  ASSERT_TRUE(Pump([&] { return fs->waiting == 0; }));
+  PumpFor(*app, 200);
+  EXPECT_EQ(rows().SubItem(2, 3), "7") << "the earlier scan's 7,000 stays out";
+}
+
+TEST_F(Win32MainTest, ACloseInsideTheFirstScanEndsTheProgramOnceTheScanReturns) {
+  auto fs = std::make_shared<HeldFileSystem>();
+  registry.onRead = [&] { PostMessageW(form().Handle(), WM_CLOSE, 0, 0); };
+  Start([fs] { return fs; });
+  EXPECT_TRUE(RunLoop());
+  EXPECT_LE(rows().RowCount(), 1);
+  EXPECT_EQ(fs->calls, 0) << "no worker starts after the close";
+  EXPECT_NE(Setting("Window", "Top"), "<missing>");
+}
+
+TEST_F(Win32MainTest, ExitWithWorkersStillMeasuringEndsTheLoopAtOnce) {
+  auto held = std::make_shared<HeldFileSystem>("Alice", false);
+  Start([held] { return held; });
+  ASSERT_TRUE(Pump([&] { return held->waiting == 1 && !rows().SubItem(2, 3).empty(); }));
+  PostMessageW(form().Handle(), WM_COMMAND, CommandId(layout::Command::kExit1), 0);
+  EXPECT_TRUE(RunLoop());
+  // The worker comes back after the loop: its hand-over is refused, it ends (dropping its folder)
+  // and nothing is written.
+  held->Release();
+  for (int waited = 0; held->living > 0 && waited < 10000; waited += 10) Sleep(10);
+  EXPECT_EQ(held->living, 0) << "the worker has ended";
+  EXPECT_EQ(rows().SubItem(0, 3), "");
+}
+
+}  // namespace
+}  // namespace pelmora::win32

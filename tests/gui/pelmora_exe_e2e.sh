@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Pelmora.exe itself under Wine: DataDir set with `wine reg add` on a data folder made here, the
+# census checked against our own count, closed through its Exit command, the settings file beside
+# it read on the next start. The checks are PelmoraExe in the GUI test program.
+# Usage: tests/gui/pelmora_exe_e2e.sh SOURCE_DIR BINARY_DIR   (ctest runs it in the Windows build)
+set -euo pipefail
+src=$1 bin=$2
+work=$(mktemp -d)
+# A prefix of its own, so that no other test meets this DataDir.
+export WINEPREFIX=$bin/wineprefix-e2e WINEDEBUG=-all
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+"$src/scripts/wine-prefix" "$WINEPREFIX"
+
+# Three mailboxes: a UTF-8 Folder.lst with a Japanese folder name, MailBox.ini in ANSI and in
+# UTF-16, files at several depths, an empty folder.
+data=$work/Data
+mkdir -p "$data/Inbox/sub" "$data/受信箱/2024/05" "$data/Empty"
+printf '\xef\xbb\xbfInbox\r\n受信箱\r\nEmpty\r\n' >"$data/Folder.lst"
+printf '[Account]\r\nName=alice@example.jp\r\n' >"$data/Inbox/MailBox.ini"
+printf '\xff\xfe' >"$data/受信箱/MailBox.ini"
+printf '[Account]\r\nName=山田 花子\r\n' | iconv -f UTF-8 -t UTF-16LE >>"$data/受信箱/MailBox.ini"
+printf '[Account]\r\nName=empty\r\n' >"$data/Empty/MailBox.ini"
+head -c 100 /dev/zero >"$data/Inbox/1.eml"
+head -c 12345 /dev/zero >"$data/Inbox/sub/2.eml"
+head -c 1000000 /dev/zero >"$data/受信箱/2024/05/3.eml"
+head -c 7 /dev/zero >"$data/受信箱/2024/4.eml"
+
+wine reg add 'HKCU\Software\RimArts\B2\Settings' /v DataDir /t REG_SZ \
+  /d "Z:$(printf '%s' "$data" | tr / '\\')\\" /f >/dev/null
+mkdir "$work/app"
+cp "$bin/Pelmora.exe" "$work/app/"
+PELMORA_E2E_DIR=$work/app PELMORA_E2E_DATA=$data \
+  wine "$bin/tests/pelmora_gui_tests.exe" --gtest_filter='PelmoraExe.*' --gtest_brief=1
