@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <array>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
