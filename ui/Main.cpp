@@ -119,7 +119,7 @@ void TPelmoraMain::FormCloseQuery(bool& CanClose) {
   FFileSystem.reset();
   // No settings object: the first show stopped early, or an earlier close query already saved.
   if (!FAppIni) {
-    FClosed = true;
+    ++FScan;
     return;
   }
 
@@ -132,7 +132,7 @@ void TPelmoraMain::FormCloseQuery(bool& CanClose) {
   FAppIni->WriteInteger(kWindowSection, "Width", form.Width());
   FAppIni->WriteInteger(kWindowSection, "Height", form.Height());
   FAppIni.reset();
-  FClosed = true;
+  ++FScan;
 }
 
 void TPelmoraMain::Exit1Click() {
@@ -220,7 +220,7 @@ bool TPelmoraMain::ProcessMessages() {
   // by this pump that starts a scan or closes the window makes it stale.
   const int scan = FScan;
   FApplication.ProcessMessages();
-  return scan == FScan && !FClosed;
+  return scan == FScan;
 }
 
 bool TPelmoraMain::DebugSwitch() {
@@ -232,7 +232,7 @@ void TPelmoraMain::StartWorker(int index, const std::string& folder) {
 }
 
 bool TPelmoraMain::IsCurrentScan(int scan) const {
-  return scan == FScan && !FClosed;
+  return scan == FScan;
 }
 
 int TPelmoraMain::RowCount() const {

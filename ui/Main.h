@@ -88,10 +88,9 @@ class TPelmoraMain : public tk::EventSink, public ScanTarget, public SizeTarget 
   // The window's reference; each worker holds its own.
   std::shared_ptr<IFileSystem3> FFileSystem;
   // The number of the latest scan: an older scan stops at its next pump, and an older worker's
-  // size is not written.
+  // size is not written. A completed close query counts as a new scan, so that nothing started
+  // before it uses what it released.
   int FScan = 0;
-  // Set when a close query has completed: the window is going away.
-  bool FClosed = false;
 };
 
 }  // namespace pelmora

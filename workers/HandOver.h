@@ -22,7 +22,9 @@ class HandOver {
   HandOver& operator=(const HandOver&) = delete;
 
   // Main thread, once its loop exists: how to wake the loop when a request arrives. The wake is
-  // called on the worker's thread and must only post (never run the request itself).
+  // called on the worker's thread and must only post (never run the request itself). It runs
+  // with the hand-over's lock held: once SetWake returns, the old wake is neither running nor
+  // called again.
   void SetWake(std::function<void()> wake);
 
   // Worker thread: has the main thread run task and waits for it. An exception thrown by task is

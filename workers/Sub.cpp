@@ -2,10 +2,9 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/Errors.h"
+#include "platform/Threads.h"
 #include "scan/CountFormat.h"
 #include "workers/HandOver.h"
 
@@ -80,20 +79,22 @@ void TMyThread::Create(std::int32_t N, const std::string& FolderName,
     std::lock_guard lock(TheLive().mutex);
     ++TheLive().count;
   }
-  try {
-    std::thread([worker] {
-      try {
-        worker->Execute();
-      } catch (...) {
-        worker->FFatalException = std::current_exception();
-      }
-      delete worker;  // releases the worker's service and folder references on this thread
-      WorkerEnded();
-    }).detach();
-  } catch (const std::system_error& e) {
+  std::string error;
+  const bool started = threads::StartDetached(
+      [worker] {
+        try {
+          worker->Execute();
+        } catch (...) {
+          worker->FFatalException = std::current_exception();
+        }
+        delete worker;  // releases the worker's service and folder references on this thread
+        WorkerEnded();
+      },
+      error);
+  if (!started) {
     delete worker;
     WorkerEnded();
-    throw Error("スレッド作成エラー: " + e.code().message());
+    throw Error("スレッド作成エラー: " + error);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Text.h"
+#include "platform/win32/SystemText_win32.h"
 
 namespace pelmora::folders {
 
@@ -15,18 +16,6 @@ namespace {
 std::wstring Wide(const std::string& s) {
   const std::u16string u = text::ToUtf16(s);
   return std::wstring(u.begin(), u.end());
-}
-
-std::string SystemText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string text(reinterpret_cast<const char16_t*>(buffer), n);
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
-    text.pop_back();
-  return text::FromUtf16(text);
 }
 
 bool IsSeparator(wchar_t c) {
@@ -92,7 +81,7 @@ bool AbsolutePath(const std::string& path, std::string& absolute, std::string& e
         absolute = path;
         return true;
       }
-      error = SystemText(code);
+      error = win32::SystemErrorText(code);
       return false;
     }
     if (n < buffer.size()) {

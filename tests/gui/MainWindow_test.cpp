@@ -375,6 +375,17 @@ TEST_F(MainWindowTest, ACloseInsideAScanSavesAtOnceAndTheScanStopsWithoutWorkers
   EXPECT_TRUE(app_.errors.empty());
 }
 
+TEST_F(MainWindowTest, AfterACalledOffLogOffARefreshStillListsEveryMailbox) {
+  Start();
+  ASSERT_TRUE(main_->CloseQuery());  // the log-off's question; then the log-off is called off
+  form().Fire(Event::kRefresh1Click);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+  // The close query released the service: the new workers end without a size.
+  app_.ProcessMessages();
+  EXPECT_EQ(Column(3), (std::vector<std::string>(3, "")));
+  EXPECT_TRUE(app_.errors.empty());
+}
+
 TEST_F(MainWindowTest, ALateSizeOfAnEarlierScanIsNotWrittenIntoTheNewRows) {
   auto fs = std::make_shared<FixedFileSystem>("Alice");
   Create(Once(fs));
