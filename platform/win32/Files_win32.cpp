@@ -2,27 +2,10 @@
 
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/win32/SystemText_win32.h"
 
 namespace pelmora::files {
 namespace {
-
-// The system's text for an error code, without the line break it ends with.
-std::string SystemErrorText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string message;
-  if (n > 0 && buffer != nullptr) {
-    message.assign(reinterpret_cast<const char16_t*>(buffer), n);
-    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n')) {
-      message.pop_back();
-    }
-  }
-  LocalFree(buffer);
-  if (message.empty()) return "System error " + std::to_string(code);
-  return text::FromUtf16(message);
-}
 
 class HandleGuard {
  public:
@@ -48,7 +31,7 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
-    error = SystemErrorText(GetLastError());
+    error = win32::SystemErrorText(GetLastError());
     return false;
   }
   LARGE_INTEGER size{};
@@ -60,7 +43,7 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) {
-      error = SystemErrorText(GetLastError());
+      error = win32::SystemErrorText(GetLastError());
       bytes.clear();
       return false;
     }

@@ -14,6 +14,8 @@
 #include "gui/MailData.h"
 #include "platform/Errors.h"
 #include "ui/Main.h"
+#include "workers/HandOver.h"
+#include "workers/Sub.h"
 
 namespace pelmora {
 namespace {
@@ -89,6 +91,8 @@ class MainWindowTest : public ::testing::Test {
   MainWindowTest() : data_(kBoxes), settings_(data_.temp() / "Pelmora.ini") {
     registry_.dataDir = data_.dataDir();
   }
+  // Workers still measuring would walk the fixture while it is deleted.
+  ~MainWindowTest() override { WaitForWorkers(HandOver::Main()); }
 
   void Create(TPelmoraMain::FileSystemFactory factory = CreateFileSystem) {
     main_ = std::make_unique<TPelmoraMain>(app_, shell_, registry_, testdata::Utf8(settings_),
