@@ -13,9 +13,9 @@ namespace pelmora::files {
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
 // The host path for a path as the program forms it. Win32: the path unchanged. POSIX: a leading
-// drive letter goes through the prefix's dosdevices/<letter>: link, "\" becomes "/", and a component
-// that does not match exactly is looked up without regard to case. A path that begins with "/" is
-// already a host path.
+// drive letter goes through the prefix's dosdevices/<letter>: link, "\" becomes "/", and a
+// component that does not match exactly is looked up without regard to case. A path that begins
+// with "/" is already a host path.
 std::string HostPath(const std::string& path);
 
 }  // namespace pelmora::files

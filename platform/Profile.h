@@ -7,7 +7,8 @@
 
 namespace pelmora::profile {
 
-// The value of key in section, at most 2047 characters; def when the file, section or key is missing.
+// The value of key in section, at most 2047 characters; def when the file, section or key is
+// missing.
 std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& def);
 

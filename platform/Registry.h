@@ -31,14 +31,15 @@ struct RegistryValue {
 enum class RegistryRead {
   kMissing,  // no key, or no such value under it
   kFound,
-  kFailed,   // the data query after the size query failed (the value vanished or grew)
+  kFailed,  // the data query after the size query failed (the value vanished or grew)
 };
 
 class Registry {
  public:
   virtual ~Registry() = default;
   // key is relative to HKEY_CURRENT_USER, with "\" separators, e.g. "Software\Vendor\App".
-  virtual RegistryRead Read(const std::string& key, const std::string& name, RegistryValue& out) = 0;
+  virtual RegistryRead Read(const std::string& key, const std::string& name,
+                            RegistryValue& out) = 0;
 };
 
 // The current user's registry of this system.

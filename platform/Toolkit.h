@@ -57,9 +57,9 @@ class Timer {
 
 // The events that the back end fires; TPelmoraMain implements them.
 enum class Event {
-  kFormShow,          // the first show, before the window becomes visible
-  kFile1Click,        // the File menu drops down, before it is shown
-  kPopupMenu1Popup,   // the context menu is about to open
+  kFormShow,         // the first show, before the window becomes visible
+  kFile1Click,       // the File menu drops down, before it is shown
+  kPopupMenu1Popup,  // the context menu is about to open
   kOpenFolder1Click,
   kOpenFolder2Click,
   kListView1DblClick,

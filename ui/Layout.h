@@ -48,7 +48,8 @@ struct Menu {
 
 inline constexpr std::array<Menu, 3> kMainMenu{{
     {"ファイル(&F)",
-     {{{"フォルダを開く(&O)", Command::kOpenFolder1}, {"-", Command::kNone},
+     {{{"フォルダを開く(&O)", Command::kOpenFolder1},
+       {"-", Command::kNone},
        {"終了(&X)", Command::kExit1}}},
      3},
     {"表示(&V)", {{{"更新(&R)", Command::kRefresh1}}}, 1},

@@ -19,10 +19,10 @@ struct VariantCurrency {
 struct VariantDate {
   double days;
 };
-using Variant = std::variant<VariantEmpty, VariantNull, std::int8_t, std::uint8_t, std::int16_t,
-                             std::uint16_t, std::int32_t, std::uint32_t, std::int64_t,
-                             std::uint64_t, float, double, VariantCurrency, VariantDate,
-                             std::string>;
+using Variant =
+    std::variant<VariantEmpty, VariantNull, std::int8_t, std::uint8_t, std::int16_t, std::uint16_t,
+                 std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, float, double,
+                 VariantCurrency, VariantDate, std::string>;
 
 // The variant as a signed 64-bit integer: floats round half to even, currency is divided by 10000
 // the same way, text is parsed, empty gives 0. Throws Error for null, non-numbers and overflow.

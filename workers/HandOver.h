@@ -2,9 +2,9 @@
 //
 // A worker places a request and blocks until the main thread has run it. The main thread runs the
 // requests one at a time, in arrival order, whenever it handles its messages: in its idle loop and
-// inside a running scan. When the main loop ends the hand-over is closed: waiting workers are let go
-// without their request being run, and later requests are refused at once, so no worker can hold up
-// the exit.
+// inside a running scan. When the main loop ends the hand-over is closed: waiting workers are let
+// go without their request being run, and later requests are refused at once, so no worker can hold
+// up the exit.
 #pragma once
 
 #include <functional>

@@ -13,7 +13,7 @@ TEST(ErrorBoxText, AddsAStopOnlyAfterCharactersAboveTheStop) {
       {"", ""},
       {"abc", "abc."},
       {"done.", "done."},
-      {"a-", "a-"},        // '-' comes before '.'
+      {"a-", "a-"},         // '-' comes before '.'
       {"path/", "path/."},  // '/' comes after '.'
       {"指定されたパスが見つかりません", "指定されたパスが見つかりません."},
       {"データフォルダが見つかりません。", "データフォルダが見つかりません。."},
