@@ -266,6 +266,7 @@ TEST_F(MainWindowTest, OpenFolderItemsAreEnabledExactlyWhenARowIsSelected) {
 TEST_F(MainWindowTest, OpenFolderHandsTheShellTheJoinedPathButNeverAFile) {
   Start();
   ASSERT_EQ(main_->DataDir(), data_.dataDir());
+  WaitForWorkers(HandOver::Main());  // none may still be walking what changes next
   // Bob becomes a file, Carol disappears.
   std::filesystem::remove_all(data_.root() / "Bob");
   testdata::WriteBytes(data_.root() / "Bob", "MZ");
