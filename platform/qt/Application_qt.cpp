@@ -1,7 +1,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 #include <cstdio>
@@ -10,23 +9,14 @@
 #include "platform/Files.h"
 #include "platform/qt/Toolkit_qt.h"
 #include "platform/qt/Widgets_qt.h"
+#include "ui/Title.h"
 #include "workers/HandOver.h"
 #include "workers/Sub.h"
 
 namespace pelmora::qt {
-namespace {
 
-// Until the first show names it: the program's file name up to its first ".", every letter after
-// the first in lower case.
-std::string ProvisionalTitle() {
-  QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-  name = name.left(name.indexOf('.'));
-  return (name.left(1) + name.mid(1).toLower()).toStdString();
-}
-
-}  // namespace
-
-Application::Application() : title_(ProvisionalTitle()) {}
+Application::Application()
+    : title_(ProvisionalTitle(QCoreApplication::applicationFilePath().toStdString())) {}
 
 std::unique_ptr<tk::MainForm> Application::CreateMainForm(tk::EventSink& events) {
   auto form = std::make_unique<MainForm>(events);

@@ -6,6 +6,7 @@
 
 #include "platform/Text.h"
 #include "ui/ErrorBox.h"
+#include "ui/Title.h"
 #include "workers/HandOver.h"
 
 namespace pelmora::win32 {
@@ -26,17 +27,6 @@ std::string Narrow(std::wstring_view utf16) {
       std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
-std::wstring ProvisionalTitle(const std::wstring& exePath) {
-  std::wstring name = exePath.substr(exePath.find_last_of(L"\\/") + 1);
-  name = name.substr(0, name.find(L'.'));
-  if (!name.empty()) {
-    // After the first character, which may be a surrogate pair.
-    const size_t first = IS_HIGH_SURROGATE(name[0]) && name.size() > 1 ? 2 : 1;
-    CharLowerBuffW(name.data() + first, static_cast<DWORD>(name.size() - first));
-  }
-  return name;
-}
-
 int ShowCommandFor(int requested) {
   return requested == SW_SHOWMAXIMIZED || requested == SW_SHOWMINNOACTIVE ? requested
                                                                           : SW_SHOWNORMAL;
@@ -48,7 +38,7 @@ Application::Application(HINSTANCE instance) : instance_(instance) {
 
   wchar_t path[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  title_ = ProvisionalTitle(std::wstring(path, n));
+  title_ = Wide(ProvisionalTitle(Narrow(std::wstring(path, n))));
 
   WNDCLASSEXW wake{};
   wake.cbSize = sizeof wake;

@@ -32,10 +32,6 @@ F SystemProc(const wchar_t* module, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(handle, name)));
 }
 
-// The application title before FormShow sets one: the executable's file name up to its first
-// ".", every letter after the first in lower case ("PELMORA.EXE" -> "Pelmora").
-std::wstring ProvisionalTitle(const std::wstring& exePath);
-
 // The show command for the starter's request: maximised and minimised-without-activation are
 // kept, anything else gives a normal show.
 int ShowCommandFor(int requested);

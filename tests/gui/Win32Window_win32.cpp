@@ -565,17 +565,5 @@ TEST_F(Win32WindowTest, HandOversAreServedInPumpsAndModalLoopsAndRefusedAfterThe
   EXPECT_EQ(ran, 2);
 }
 
-TEST(Win32Application, ProvisionalTitleIsTheNameUpToItsFirstDotWithTheRestInLowerCase) {
-  struct Case {
-    const wchar_t* path;
-    const wchar_t* title;
-  } cases[] = {
-      {L"C:\\Tools\\Pelmora.exe", L"Pelmora"}, {L"C:\\Tools\\PELMORA.EXE", L"Pelmora"},
-      {L"C:\\Tools.v2\\pel.mora.exe", L"pel"}, {L"D:\\ÄRGER.exe", L"Ärger"},
-      {L"noextension", L"noextension"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ProvisionalTitle(c.path), c.title) << Narrow(c.path);
-}
-
 }  // namespace
 }  // namespace pelmora::win32
