@@ -2,15 +2,13 @@
 // meet commands, closes and late sizes. Runs in every build.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 #include <utility>
 
 #include "FakeToolkit.h"
+#include "gui/HeldFileSystem.h"
 #include "gui/MailData.h"
 #include "platform/Errors.h"
 #include "ui/Main.h"
@@ -20,64 +18,12 @@
 namespace pelmora {
 namespace {
 
+using testdata::HeldFileSystem;
 using testdata::MailBox;
 using testdata::MailData;
 using tk::Event;
 
-const std::vector<MailBox> kBoxes = {
-    {"Alice", "alice@example.jp", 3},
-    {"Bob", "bob@example.jp", 2},
-    {"Carol", "carol@example.jp", 4},
-};
-
-// A file-system service whose folders report a fixed size. The first GetFolder of `held` waits
-// until Release() and its folder reports kHeldSize.
-class FixedFileSystem : public IFileSystem3 {
- public:
-  static constexpr std::int64_t kSize = 7;
-  static constexpr std::int64_t kHeldSize = 111;
-
-  explicit FixedFileSystem(std::string held = "") : held_(std::move(held)) {}
-
-  std::shared_ptr<IFolder> GetFolder(const std::string& path) override {
-    ++calls;
-    std::int64_t size = kSize;
-    if (!held_.empty() && path.size() >= held_.size() &&
-        path.compare(path.size() - held_.size(), held_.size(), held_) == 0) {
-      std::unique_lock lock(mutex_);
-      if (!heldTaken_) {
-        heldTaken_ = true;
-        released_.wait(lock, [this] { return open_; });
-        size = kHeldSize;
-      }
-    }
-    return std::make_shared<Folder>(size);
-  }
-
-  void Release() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    released_.notify_all();
-  }
-
-  std::atomic<int> calls{0};
-
- private:
-  class Folder : public IFolder {
-   public:
-    explicit Folder(std::int64_t size) : size_(size) {}
-    Variant Size() override { return size_; }
-
-   private:
-    std::int64_t size_;
-  };
-
-  std::string held_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool heldTaken_ = false;
-  bool open_ = false;
-};
+const std::vector<MailBox>& kBoxes = testdata::kThreeBoxes;
 
 // A factory that hands out fs once, keeping no reference of its own.
 TPelmoraMain::FileSystemFactory Once(std::shared_ptr<IFileSystem3> fs) {
@@ -344,8 +290,8 @@ TEST_F(MainWindowTest, DebugSwitchIsReadOnlyWhileTheSettingsAreOpen) {
 }
 
 TEST_F(MainWindowTest, ARefreshInsideAScanRunsInFullAndTheOuterScanStops) {
-  auto fs = std::make_shared<FixedFileSystem>();
-  std::weak_ptr<FixedFileSystem> watch = fs;
+  auto fs = std::make_shared<HeldFileSystem>();
+  std::weak_ptr<HeldFileSystem> watch = fs;
   Create(Once(fs));
   form().Show();
   fs.reset();
@@ -356,7 +302,7 @@ TEST_F(MainWindowTest, ARefreshInsideAScanRunsInFullAndTheOuterScanStops) {
   EXPECT_EQ(Column(3), (std::vector<std::string>(3, "7")));
 
   // Every worker holds the service until it ends: once it is gone, count who asked for it.
-  std::shared_ptr<FixedFileSystem> alive = watch.lock();
+  std::shared_ptr<HeldFileSystem> alive = watch.lock();
   ASSERT_TRUE(alive);
   const int calls = alive->calls;
   alive.reset();
@@ -366,8 +312,8 @@ TEST_F(MainWindowTest, ARefreshInsideAScanRunsInFullAndTheOuterScanStops) {
 }
 
 TEST_F(MainWindowTest, ACloseInsideAScanSavesAtOnceAndTheScanStopsWithoutWorkers) {
-  auto fs = std::make_shared<FixedFileSystem>();
-  std::weak_ptr<FixedFileSystem> watch = fs;
+  auto fs = std::make_shared<HeldFileSystem>();
+  std::weak_ptr<HeldFileSystem> watch = fs;
   Create(Once(fs));
   form().Show();
   fs.reset();
@@ -392,7 +338,7 @@ TEST_F(MainWindowTest, AfterACalledOffLogOffARefreshStillListsEveryMailbox) {
 }
 
 TEST_F(MainWindowTest, ALateSizeOfAnEarlierScanIsNotWrittenIntoTheNewRows) {
-  auto fs = std::make_shared<FixedFileSystem>("Alice");
+  auto fs = std::make_shared<HeldFileSystem>("Alice");
   Create(Once(fs));
   form().Show();
   form().Fire(Event::kTimer1Timer);

@@ -2,13 +2,11 @@
 // hand-over as the window system delivers them. The rules themselves are MainWindow_test's.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <utility>
 
 #include "FakeToolkit.h"
+#include "gui/HeldFileSystem.h"
 #include "gui/MailData.h"
 #include "gui/Win32Test_win32.h"
 #include "settings/IniFile.h"
@@ -19,65 +17,11 @@ namespace pelmora::win32 {
 namespace {
 
 using namespace testing;
+using testdata::HeldFileSystem;
 using testdata::MailBox;
 using testdata::MailData;
 
-// ASCII names: the fixture's files are in the ANSI code page, which is not Japanese under Wine
-// (the end-to-end run of Pelmora.exe has Japanese names).
-const std::vector<MailBox> kBoxes = {
-    {"Alice", "alice@example.jp", 3},
-    {"Bob", "bob@example.jp", 2},
-    {"Carol", "carol@example.jp", 4},
-};
-
-// Folders of a fixed size; while held, GetFolder waits for Release() on the folders whose path
-// ends with `held` (the first such call only, or every one).
-class HeldFileSystem : public IFileSystem3 {
- public:
-  static constexpr std::int64_t kSize = 7;
-  explicit HeldFileSystem(std::string held = "", bool firstOnly = true)
-      : held_(std::move(held)), firstOnly_(firstOnly) {}
-
-  std::shared_ptr<IFolder> GetFolder(const std::string& path) override {
-    ++calls;
-    if (!held_.empty() && path.size() >= held_.size() &&
-        path.compare(path.size() - held_.size(), held_.size(), held_) == 0) {
-      std::unique_lock lock(mutex_);
-      if (!firstOnly_ || !taken_) {
-        taken_ = true;
-        ++waiting;
-        released_.wait(lock, [this] { return open_; });
-        --waiting;
-        return std::make_shared<Folder>(kSize * 1000, living);
-      }
-    }
-    return std::make_shared<Folder>(kSize, living);
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    released_.notify_all();
-  }
-
-  std::atomic<int> calls{0};
-  std::atomic<int> waiting{0};
-  std::atomic<int> living{0};  // folders handed out and still held (by their workers)
-
- private:
-  struct Folder : IFolder {
-    Folder(std::int64_t s, std::atomic<int>& count) : size(s), living(count) { ++living; }
-    ~Folder() override { --living; }
-    Variant Size() override { return size; }
-    std::int64_t size;
-    std::atomic<int>& living;
-  };
-  std::string held_;
-  bool firstOnly_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool taken_ = false;
-  bool open_ = false;
-};
+const std::vector<MailBox>& kBoxes = testdata::kThreeBoxes;
 
 // The registry, with a hook that runs once when the scan next reads it (inside that scan).
 class HookedRegistry : public fake::Registry {
