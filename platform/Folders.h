@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace pelmora::folders {
@@ -33,13 +34,25 @@ enum class Measure {
   kBytes,    // the apparent sizes of the entries without it
 };
 
+// Idle threads that a walk may hand whole subtrees to. Any thread.
+class WalkHelpers {
+ public:
+  virtual ~WalkHelpers() = default;
+  // Hands job to a thread that is idle now and returns true; returns false, leaving job with the
+  // caller, when none is. Never queues the job behind other work, so a walk that waits for the
+  // jobs it handed out cannot deadlock.
+  virtual bool TryRun(std::function<void()>& job) = 0;
+};
+
 // Walks every folder below `path`, iteratively, and adds up `what` over every entry except "."
 // and "..": hidden and system entries too; the folder itself is not counted. An entry with the
 // folder attribute is entered; links to folders carry that attribute and are entered as well,
 // except that a folder already on the way down from `path` (same volume and file identity) is
 // counted but not entered again. A folder that cannot be listed adds nothing below itself, and a
 // file whose size cannot be read adds no bytes. Returns false, with total 0, when `path` itself
-// cannot be listed.
-bool Walk(const std::string& path, Measure what, std::uint64_t& total);
+// cannot be listed. With helpers, whole subtrees may be walked on their threads; the total is the
+// same.
+bool Walk(const std::string& path, Measure what, std::uint64_t& total,
+          WalkHelpers* helpers = nullptr);
 
 }  // namespace pelmora::folders

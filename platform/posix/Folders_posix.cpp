@@ -288,7 +288,7 @@ class Walker {
 
 }  // namespace
 
-bool Walk(const std::string& path, Measure what, std::uint64_t& total) {
+bool Walk(const std::string& path, Measure what, std::uint64_t& total, WalkHelpers*) {
   Walker walker(what);
   const bool listed = walker.Run(files::HostPath(path));
   total = walker.total();

@@ -216,7 +216,7 @@ class Walker {
 
 }  // namespace
 
-bool Walk(const std::string& path, Measure what, std::uint64_t& total) {
+bool Walk(const std::string& path, Measure what, std::uint64_t& total, WalkHelpers*) {
   Walker walker(what);
   const bool listed = walker.Run(Wide(path));
   total = walker.total();
