@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
+#include "ui/RowModel.h"
 #include "workers/FileSystem.h"
 #include "workers/HandOver.h"
 #include "workers/Sub.h"
@@ -20,18 +21,17 @@ namespace {
 // The single scan's number: no other scan runs in this process.
 constexpr int kScan = 1;
 
-// The window without a window: the list lives in `report`, hand-overs are served while the
-// scan pumps and, afterwards, until every worker has ended. Main thread only.
+// The window without a window: the list lives in a row model that `report` receives once every
+// worker has ended; hand-overs are served while the scan pumps and, afterwards, until then. Main
+// thread only.
 class Headless : public ScanTarget, public SizeTarget {
  public:
   Headless(Report& report, bool debugSwitch, std::shared_ptr<IFileSystem3> fileSystem)
       : report_(report), debugSwitch_(debugSwitch), fileSystem_(std::move(fileSystem)) {}
 
-  void ClearRows() override { report_.rows.clear(); }
-  void AppendRow(const std::string& caption) override { report_.rows.push_back({caption, {}}); }
-  void AppendSubItem(const std::string& text) override {
-    report_.rows.back().subItems.push_back(text);
-  }
+  void ClearRows() override { rows_.Clear(); }
+  void AppendRow(const std::string& caption) override { rows_.Append(caption); }
+  void AppendSubItem(const std::string& text) override { rows_.AppendSubItem(text); }
   void SetStatus(const std::string& text) override { report_.status = text; }
   void RepaintList() override {}
   void RepaintStatus() override {}
@@ -45,18 +45,23 @@ class Headless : public ScanTarget, public SizeTarget {
   }
 
   bool IsCurrentScan(int scan) const override { return scan == kScan; }
-  int RowCount() const override { return static_cast<int>(report_.rows.size()); }
-  int SubItemCount(int row) const override {
-    return static_cast<int>(report_.rows[row].subItems.size());
-  }
+  int RowCount() const override { return rows_.Count(); }
+  int SubItemCount(int row) const override { return rows_.SubItemCount(row); }
   void SetSizeText(int row, const std::string& text) override {
-    report_.rows[row].subItems[3] = text;
+    rows_.SetSubItem(row, kSizeItem, text);
+  }
+
+  // The rows as the list holds them, into the report.
+  void FillReport() const {
+    report_.rows.clear();
+    for (const Row& row : rows_.All()) report_.rows.push_back({row.caption, row.subItems});
   }
 
  private:
   Report& report_;
   const bool debugSwitch_;
   const std::shared_ptr<IFileSystem3> fileSystem_;
+  RowModel rows_;
 };
 
 // A registry that holds nothing but DataDir, as text.
@@ -144,6 +149,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
     // Workers started before an error still deliver.
     WaitForWorkers(HandOver::Main());
     SetSizeTarget(nullptr);
+    window.FillReport();
   }
   if (options.json) {
     WriteJson(report, error, out);

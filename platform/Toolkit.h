@@ -6,23 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "ui/RowModel.h"
+
 namespace pelmora::tk {
 
-class ListView {
+// ListView1: shows the window owner's rows (ui/RowModel.h), which tell it of every change; it keeps
+// no texts of its own. Selection and columns are the list's.
+class ListView : public RowView {
  public:
-  virtual ~ListView() = default;
-  virtual void Clear() = 0;
-  virtual void AppendRow(const std::string& caption) = 0;
-  virtual void AppendSubItem(int row, const std::string& text) = 0;
-  virtual int RowCount() const = 0;
-  virtual int SubItemCount(int row) const = 0;
-  virtual std::string Caption(int row) const = 0;
-  virtual std::string SubItem(int row, int index) const = 0;
-  virtual void SetSubItem(int row, int index, const std::string& text) = 0;
   virtual void Repaint() = 0;  // at once, not at the next idle moment
   virtual int SelCount() const = 0;
   virtual int Selected() const = 0;  // the first selected row in list order; -1 when none
-  virtual void Select(int row) = 0;  // -1 clears the selection (tests and keyboard use)
+  virtual void Select(int row) = 0;  // a row not shown clears the selection (tests, keyboard)
   virtual int ColumnCount() const = 0;
   virtual int ColumnWidth(int column) const = 0;  // device pixels
   virtual void SetColumnWidth(int column, int width) = 0;
@@ -55,8 +50,10 @@ class Timer {
   virtual void SetEnabled(bool enabled) = 0;
 };
 
-// The events that the back end fires; TPelmoraMain implements them.
+// The events that a back end fires; TPelmoraMain runs the handler of the same name. The menus'
+// entries are in the command table (ui/Layout.h).
 enum class Event {
+  kNone,             // an entry that fires nothing (a separator, the About item)
   kFormShow,         // the first show, before the window becomes visible
   kFile1Click,       // the File menu drops down, before it is shown
   kPopupMenu1Popup,  // the context menu is about to open
@@ -85,8 +82,8 @@ class MainForm {
   virtual ~MainForm() = default;
   virtual ListView& ListView1() = 0;
   virtual StatusBar& StatusBar1() = 0;
-  virtual MenuItem& OpenFolder1() = 0;
-  virtual MenuItem& OpenFolder2() = 0;
+  virtual MenuItem& OpenFolder1() = 0;  // in the File menu (MainMenu1's File1)
+  virtual MenuItem& OpenFolder2() = 0;  // in the list's context menu (PopupMenu1)
   virtual Timer& Timer1() = 0;
 
   virtual std::string Caption() const = 0;
@@ -112,7 +109,8 @@ class MainForm {
 class Application {
  public:
   virtual ~Application() = default;
-  virtual std::unique_ptr<MainForm> CreateMainForm(EventSink& events) = 0;
+  // The main window over `rows`, which outlives it; the caller attaches the form's list to them.
+  virtual std::unique_ptr<MainForm> CreateMainForm(EventSink& events, const RowModel& rows) = 0;
   virtual std::string Title() const = 0;
   virtual void SetTitle(const std::string& title) = 0;
   // Handles every waiting message, hand-overs included, and returns when none is left.

@@ -21,66 +21,59 @@
 
 namespace pelmora::fake {
 
+// Shows the rows it is told of as a count; the texts stay in the model.
 class ListView : public tk::ListView {
  public:
-  struct Row {
-    std::string caption;
-    std::vector<std::string> subItems;
-  };
-
   ListView() {
     for (std::size_t i = 0; i < layout::kColumns.size(); ++i) widths[i] = layout::kColumns[i].width;
   }
 
-  void Clear() override {
-    rows.clear();
+  void RowsCleared() override {
+    shown = 0;
     selected = -1;
   }
-  void AppendRow(const std::string& caption) override { rows.push_back({caption, {}}); }
-  void AppendSubItem(int row, const std::string& text) override {
-    if (Valid(row)) rows[row].subItems.push_back(text);
-  }
-  int RowCount() const override { return static_cast<int>(rows.size()); }
-  int SubItemCount(int row) const override {
-    return Valid(row) ? static_cast<int>(rows[row].subItems.size()) : 0;
-  }
-  std::string Caption(int row) const override { return Valid(row) ? rows[row].caption : ""; }
-  std::string SubItem(int row, int index) const override {
-    return Valid(row) && index >= 0 && index < SubItemCount(row) ? rows[row].subItems[index] : "";
-  }
-  void SetSubItem(int row, int index, const std::string& text) override {
-    if (Valid(row) && index >= 0 && index < SubItemCount(row)) rows[row].subItems[index] = text;
-  }
+  void RowAppended(int) override { ++shown; }
+  void CellChanged(int, int) override { ++cellChanges; }
   void Repaint() override { ++repaints; }
   int SelCount() const override { return selected >= 0 ? 1 : 0; }
   int Selected() const override { return selected; }
-  void Select(int row) override { selected = Valid(row) ? row : -1; }
+  void Select(int row) override { selected = row >= 0 && row < shown ? row : -1; }
   int ColumnCount() const override { return static_cast<int>(widths.size()); }
-  int ColumnWidth(int column) const override { return widths[column]; }
-  void SetColumnWidth(int column, int width) override { widths[column] = width; }
+  int ColumnWidth(int column) const override { return IsColumn(column) ? widths[column] : 0; }
+  void SetColumnWidth(int column, int width) override {
+    if (IsColumn(column)) widths[column] = width;
+  }
 
-  std::vector<Row> rows;
+  int shown = 0;
   int selected = -1;
   int repaints = 0;
+  int cellChanges = 0;
   std::array<int, layout::kColumns.size()> widths{};
 
  private:
-  bool Valid(int row) const { return row >= 0 && row < RowCount(); }
+  bool IsColumn(int column) const { return column >= 0 && column < ColumnCount(); }
 };
 
 class StatusBar : public tk::StatusBar {
  public:
-  std::string PanelText(int panel) const override { return texts[panel]; }
-  void SetPanelText(int panel, const std::string& text) override { texts[panel] = text; }
+  std::string PanelText(int panel) const override { return IsPanel(panel) ? texts[panel] : ""; }
+  void SetPanelText(int panel, const std::string& text) override {
+    if (IsPanel(panel)) texts[panel] = text;
+  }
   int Width() const override { return width; }
-  int PanelWidth(int panel) const override { return widths[panel]; }
-  void SetPanelWidth(int panel, int w) override { widths[panel] = w; }
+  int PanelWidth(int panel) const override { return IsPanel(panel) ? widths[panel] : 0; }
+  void SetPanelWidth(int panel, int w) override {
+    if (IsPanel(panel)) widths[panel] = w;
+  }
   void Repaint() override { ++repaints; }
 
   std::array<std::string, 2> texts;
   int width = layout::kClientWidth;
   std::array<int, 2> widths{layout::kPanelWidths[0], layout::kPanelWidths[1]};
   int repaints = 0;
+
+ private:
+  static bool IsPanel(int panel) { return panel >= 0 && panel < 2; }
 };
 
 class MenuItem : public tk::MenuItem {
@@ -111,10 +104,11 @@ class MainForm : public tk::MainForm {
   tk::Timer& Timer1() override { return timer; }
 
   std::string Caption() const override { return layout::kCaption; }
-  int Left() const override { return left; }
-  int Top() const override { return top; }
-  int Width() const override { return width; }
-  int Height() const override { return height; }
+  // Maximised, the window covers the screen; minimised, it reports its normal placement.
+  int Left() const override { return maximised ? 0 : left; }
+  int Top() const override { return maximised ? 0 : top; }
+  int Width() const override { return maximised ? kScreenWidth : width; }
+  int Height() const override { return maximised ? kScreenHeight : height; }
   void SetLeft(int v) override { Set("Left", left, v); }
   void SetTop(int v) override { Set("Top", top, v); }
   void SetWidth(int v) override { Set("Width", width, v); }
@@ -144,8 +138,10 @@ class MainForm : public tk::MainForm {
   MenuItem openFolder1;
   MenuItem openFolder2;
   Timer timer;
-  int left = 120, top = 80, width = 708, height = 405;
+  static constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+  int left = 120, top = 80, width = 708, height = 405;  // the normal placement
   bool shown = false, visible = false, closed = false;
+  bool maximised = false, minimised = false;
   std::vector<std::string> moves;  // "Top=64", ... one entry per geometry setter call
 
  private:
@@ -157,7 +153,7 @@ class MainForm : public tk::MainForm {
 
 class Application : public tk::Application {
  public:
-  std::unique_ptr<tk::MainForm> CreateMainForm(tk::EventSink& events) override {
+  std::unique_ptr<tk::MainForm> CreateMainForm(tk::EventSink& events, const RowModel&) override {
     auto created = std::make_unique<MainForm>(events);
     form = created.get();
     return created;

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "platform/Toolkit.h"
+
 namespace pelmora::layout {
 
 inline constexpr const char* kCaption = "Pelmora";
@@ -32,31 +34,34 @@ inline constexpr std::array<Column, 5> kColumns{{
 inline constexpr int kStatusBarHeight = 19;
 inline constexpr std::array<int, 2> kPanelWidths{50, 50};
 
-// Menus: "&" marks the access key; "-" is a separator.
-enum class Command { kNone, kOpenFolder1, kExit1, kRefresh1, kOpenFolder2 };
-
+// The command table: every menu entry with the event it fires, read by both window back ends.
+// "&" marks the access key; "-" is a separator. tk::Event::kNone fires nothing.
 struct MenuEntry {
   const char* caption;
-  Command command;
+  tk::Event event;
 };
 
 struct Menu {
-  const char* caption;
+  const char* caption;  // empty for the context menu
+  tk::Event opening;    // fired as the menu is about to open, before it is shown
   std::array<MenuEntry, 3> items;
   int count;
 };
 
 inline constexpr std::array<Menu, 3> kMainMenu{{
     {"ファイル(&F)",
-     {{{"フォルダを開く(&O)", Command::kOpenFolder1},
-       {"-", Command::kNone},
-       {"終了(&X)", Command::kExit1}}},
+     tk::Event::kFile1Click,
+     {{{"フォルダを開く(&O)", tk::Event::kOpenFolder1Click},
+       {"-", tk::Event::kNone},
+       {"終了(&X)", tk::Event::kExit1Click}}},
      3},
-    {"表示(&V)", {{{"更新(&R)", Command::kRefresh1}}}, 1},
-    {"ヘルプ(&H)", {{{"Pelmora v1.30", Command::kNone}}}, 1},
+    {"表示(&V)", tk::Event::kNone, {{{"更新(&R)", tk::Event::kRefresh1Click}}}, 1},
+    {"ヘルプ(&H)", tk::Event::kNone, {{{"Pelmora v1.30", tk::Event::kNone}}}, 1},
 }};
 
-inline constexpr MenuEntry kPopupMenu{"フォルダを開く(&O)", Command::kOpenFolder2};
+// PopupMenu1, the list's context menu.
+inline constexpr Menu kPopupMenu{
+    "", tk::Event::kPopupMenu1Popup, {{{"フォルダを開く(&O)", tk::Event::kOpenFolder2Click}}}, 1};
 
 inline constexpr int kTimerDefaultInterval = 1000;  // until FormShow sets 500
 

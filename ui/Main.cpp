@@ -28,12 +28,14 @@ TPelmoraMain::TPelmoraMain(tk::Application& application, tk::Shell& shell, Regis
       FRegistry(registry),
       FSettingsPath(std::move(settingsPath)),
       FCreateFileSystem(std::move(createFileSystem)),
-      FForm(application.CreateMainForm(*this)) {
+      FForm(application.CreateMainForm(*this, FRows)) {
+  FRows.SetView(&FForm->ListView1());
   SetSizeTarget(this);
 }
 
 TPelmoraMain::~TPelmoraMain() {
   SetSizeTarget(nullptr);
+  FRows.SetView(nullptr);
 }
 
 void TPelmoraMain::ShowError(const std::exception& error) {
@@ -43,6 +45,8 @@ void TPelmoraMain::ShowError(const std::exception& error) {
 void TPelmoraMain::Fire(tk::Event event) {
   try {
     switch (event) {
+      case tk::Event::kNone:
+        break;
       case tk::Event::kFormShow:
         FormShow();
         break;
@@ -171,7 +175,7 @@ void TPelmoraMain::OpenFolder2Click() {
 void TPelmoraMain::OpenFolder() {
   tk::ListView& list = ListView1();
   if (list.SelCount() <= 0) return;
-  const std::string path = FDataDir + list.SubItem(list.Selected(), 0);
+  const std::string path = FDataDir + FRows.SubItem(list.Selected(), kFolderNameItem);
   // A Folder.lst line must never make the shell run a program.
   if (folders::Probe(path) == folders::PathKind::kFile) return;
   FShell.Open(FForm->NativeHandle(), path);
@@ -191,16 +195,15 @@ void TPelmoraMain::ScanMailBoxes() {
 }
 
 void TPelmoraMain::ClearRows() {
-  ListView1().Clear();
+  FRows.Clear();
 }
 
 void TPelmoraMain::AppendRow(const std::string& caption) {
-  ListView1().AppendRow(caption);
+  FRows.Append(caption);
 }
 
 void TPelmoraMain::AppendSubItem(const std::string& text) {
-  tk::ListView& list = ListView1();
-  list.AppendSubItem(list.RowCount() - 1, text);
+  FRows.AppendSubItem(text);
 }
 
 void TPelmoraMain::SetStatus(const std::string& text) {
@@ -236,15 +239,15 @@ bool TPelmoraMain::IsCurrentScan(int scan) const {
 }
 
 int TPelmoraMain::RowCount() const {
-  return FForm->ListView1().RowCount();
+  return FRows.Count();
 }
 
 int TPelmoraMain::SubItemCount(int row) const {
-  return FForm->ListView1().SubItemCount(row);
+  return FRows.SubItemCount(row);
 }
 
 void TPelmoraMain::SetSizeText(int row, const std::string& text) {
-  ListView1().SetSubItem(row, 3, text);
+  FRows.SetSubItem(row, kSizeItem, text);
 }
 
 }  // namespace pelmora

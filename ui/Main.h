@@ -14,6 +14,7 @@
 #include "platform/Toolkit.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
+#include "ui/RowModel.h"
 #include "workers/FileSystem.h"
 #include "workers/Sub.h"
 
@@ -32,6 +33,7 @@ class TPelmoraMain : public tk::EventSink, public ScanTarget, public SizeTarget 
   TPelmoraMain& operator=(const TPelmoraMain&) = delete;
 
   tk::MainForm& Form() { return *FForm; }
+  const RowModel& Rows() const { return FRows; }
   const std::string& DataDir() const { return FDataDir; }
 
   // tk::EventSink: errors that escape a handler go to the default error box.
@@ -81,6 +83,8 @@ class TPelmoraMain : public tk::EventSink, public ScanTarget, public SizeTarget 
   std::string FSettingsPath;
   FileSystemFactory FCreateFileSystem;
 
+  // ListView1's rows; made before the form, which shows them, and gone after it.
+  RowModel FRows;
   std::unique_ptr<tk::MainForm> FForm;
   // From the first show to the end of the first close query that completes.
   std::unique_ptr<IniFile> FAppIni;

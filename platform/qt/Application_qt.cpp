@@ -18,8 +18,9 @@ namespace pelmora::qt {
 Application::Application()
     : title_(ProvisionalTitle(QCoreApplication::applicationFilePath().toStdString())) {}
 
-std::unique_ptr<tk::MainForm> Application::CreateMainForm(tk::EventSink& events) {
-  auto form = std::make_unique<MainForm>(events);
+std::unique_ptr<tk::MainForm> Application::CreateMainForm(tk::EventSink& events,
+                                                          const RowModel& rows) {
+  auto form = std::make_unique<MainForm>(events, rows);
   window_ = &form->Window();
   return form;
 }

@@ -21,7 +21,7 @@ Qt::Alignment AlignmentOf(int column) {
 }  // namespace
 
 int ListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : shown_;
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const {
@@ -29,13 +29,12 @@ int ListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || !Valid(index.row())) return {};
+  if (!index.isValid() || index.row() >= shown_) return {};
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(index.column()));
   if (role != Qt::DisplayRole) return {};
-  const Row& row = rows_[index.row()];
-  if (index.column() == 0) return row.caption;
-  const std::size_t sub = static_cast<std::size_t>(index.column() - 1);
-  return sub < row.subItems.size() ? row.subItems[sub] : QString();
+  const std::string text = index.column() == 0 ? rows_.Caption(index.row())
+                                               : rows_.SubItem(index.row(), index.column() - 1);
+  return QString::fromStdString(text);
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -49,35 +48,25 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
   return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-void ListModel::Clear() {
+void ListModel::Reset() {
   beginResetModel();
-  rows_.clear();
+  shown_ = 0;
   endResetModel();
 }
 
-void ListModel::Append(const QString& caption) {
-  const int row = static_cast<int>(rows_.size());
+void ListModel::Appended(int row) {
   beginInsertRows({}, row, row);
-  rows_.push_back({caption, {}});
+  shown_ = row + 1;
   endInsertRows();
 }
 
-void ListModel::AppendSubItem(int row, const QString& text) {
-  if (!Valid(row)) return;
-  auto& subItems = rows_[row].subItems;
-  subItems.push_back(text);
-  const int column = static_cast<int>(subItems.size());
-  if (column < kColumns) emit dataChanged(index(row, column), index(row, column));
+void ListModel::Changed(int row, int column) {
+  if (row < 0 || row >= shown_ || column < 0 || column >= kColumns) return;
+  emit dataChanged(index(row, column), index(row, column));
 }
 
-void ListModel::SetSubItem(int row, int sub, const QString& text) {
-  if (!Valid(row) || sub < 0 || sub >= static_cast<int>(rows_[row].subItems.size())) return;
-  rows_[row].subItems[sub] = text;
-  if (sub + 1 < kColumns) emit dataChanged(index(row, sub + 1), index(row, sub + 1));
-}
-
-ListWidget::ListWidget(tk::EventSink& events, QMenu& popup, QWidget* parent)
-    : QTreeView(parent), events_(events), popup_(popup) {
+ListWidget::ListWidget(tk::EventSink& events, const RowModel& rows, QMenu& popup, QWidget* parent)
+    : QTreeView(parent), events_(events), popup_(popup), model_(rows) {
   setObjectName("ListView1");
   setModel(&model_);
   setRootIsDecorated(false);
@@ -110,37 +99,16 @@ ListWidget::ListWidget(tk::EventSink& events, QMenu& popup, QWidget* parent)
   setPalette(colors);
 }
 
-void ListWidget::Clear() {
-  model_.Clear();
+void ListWidget::RowsCleared() {
+  model_.Reset();
 }
 
-void ListWidget::AppendRow(const std::string& caption) {
-  model_.Append(QString::fromStdString(caption));
+void ListWidget::RowAppended(int row) {
+  model_.Appended(row);
 }
 
-void ListWidget::AppendSubItem(int row, const std::string& text) {
-  model_.AppendSubItem(row, QString::fromStdString(text));
-}
-
-int ListWidget::RowCount() const {
-  return model_.rowCount();
-}
-
-int ListWidget::SubItemCount(int row) const {
-  return row >= 0 && row < RowCount() ? static_cast<int>(model_.Rows()[row].subItems.size()) : 0;
-}
-
-std::string ListWidget::Caption(int row) const {
-  return row >= 0 && row < RowCount() ? model_.Rows()[row].caption.toStdString() : std::string();
-}
-
-std::string ListWidget::SubItem(int row, int index) const {
-  if (index < 0 || index >= SubItemCount(row)) return {};
-  return model_.Rows()[row].subItems[index].toStdString();
-}
-
-void ListWidget::SetSubItem(int row, int index, const std::string& text) {
-  model_.SetSubItem(row, index, QString::fromStdString(text));
+void ListWidget::CellChanged(int row, int column) {
+  model_.Changed(row, column);
 }
 
 void ListWidget::Repaint() {
@@ -159,7 +127,7 @@ int ListWidget::Selected() const {
 }
 
 void ListWidget::Select(int row) {
-  if (row < 0 || row >= RowCount()) {
+  if (row < 0 || row >= model_.rowCount()) {
     clearSelection();
     return;
   }

@@ -18,22 +18,6 @@ QString Text(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
-tk::Event EventOf(layout::Command command) {
-  switch (command) {
-    case layout::Command::kOpenFolder1:
-      return tk::Event::kOpenFolder1Click;
-    case layout::Command::kOpenFolder2:
-      return tk::Event::kOpenFolder2Click;
-    case layout::Command::kExit1:
-      return tk::Event::kExit1Click;
-    case layout::Command::kRefresh1:
-      return tk::Event::kRefresh1Click;
-    case layout::Command::kNone:
-      break;
-  }
-  return tk::Event::kFormShow;  // never asked: kNone items carry no event
-}
-
 // The window font: the Japanese monospaced face, else its metric twin, 16 pixels high.
 QFont WindowFont(const QWidget* widget) {
   QFont font;
@@ -97,21 +81,17 @@ bool MainWindow::event(QEvent* event) {
   return handled;
 }
 
-MainForm::MainForm(tk::EventSink& events) : events_(events), window_(new MainWindow(*this)) {
+MainForm::MainForm(tk::EventSink& events, const RowModel& rows)
+    : events_(events), window_(new MainWindow(*this)) {
   MainWindow& window = *window_;
   window.setObjectName("PelmoraMain");
   window.setWindowTitle(Text(layout::kCaption));
 
   auto* popup = new QMenu(&window);
   popup->setObjectName("PopupMenu1");
-  QAction* openFolder2 = popup->addAction(Text(layout::kPopupMenu.caption));
-  QObject::connect(openFolder2, &QAction::triggered,
-                   [this] { events_.Fire(tk::Event::kOpenFolder2Click); });
-  QObject::connect(popup, &QMenu::aboutToShow,
-                   [this] { events_.Fire(tk::Event::kPopupMenu1Popup); });
-  openFolder2_ = std::make_unique<Action>(openFolder2);
+  Fill(*popup, layout::kPopupMenu);
 
-  list_ = new ListWidget(events_, *popup, &window);
+  list_ = new ListWidget(events_, rows, *popup, &window);
   list_->setFont(WindowFont(list_));
   window.setCentralWidget(list_);
   list_->setFocus();  // the window's only control that takes the keyboard
@@ -120,26 +100,10 @@ MainForm::MainForm(tk::EventSink& events) : events_(events), window_(new MainWin
 
   QMenuBar* bar = window.menuBar();
   bar->setObjectName("MainMenu1");
-  for (std::size_t m = 0; m < layout::kMainMenu.size(); ++m) {
-    const layout::Menu& entry = layout::kMainMenu[m];
+  for (const layout::Menu& entry : layout::kMainMenu) {
     QMenu* menu = bar->addMenu(Text(entry.caption));
-    if (m == 0) {
-      menu->setObjectName("File1");
-      QObject::connect(menu, &QMenu::aboutToShow, [this] { events_.Fire(tk::Event::kFile1Click); });
-    }
-    for (int i = 0; i < entry.count; ++i) {
-      const layout::MenuEntry& item = entry.items[i];
-      if (item.caption == std::string("-")) {
-        menu->addSeparator();
-        continue;
-      }
-      QAction* action = menu->addAction(Text(item.caption));
-      if (item.command == layout::Command::kNone) continue;
-      const tk::Event fired = EventOf(item.command);
-      QObject::connect(action, &QAction::triggered, [this, fired] { events_.Fire(fired); });
-      if (item.command == layout::Command::kOpenFolder1)
-        openFolder1_ = std::make_unique<Action>(action);
-    }
+    if (entry.opening == tk::Event::kFile1Click) menu->setObjectName("File1");
+    Fill(*menu, entry);
   }
 
   auto* timer = new QTimer(&window);
@@ -160,6 +124,27 @@ MainForm::MainForm(tk::EventSink& events) : events_(events), window_(new MainWin
 }
 
 MainForm::~MainForm() = default;
+
+// The menu's entries from the command table; the open-folder items become OpenFolder1/2.
+void MainForm::Fill(QMenu& menu, const layout::Menu& entries) {
+  if (entries.opening != tk::Event::kNone) {
+    const tk::Event opening = entries.opening;
+    QObject::connect(&menu, &QMenu::aboutToShow, [this, opening] { events_.Fire(opening); });
+  }
+  for (int i = 0; i < entries.count; ++i) {
+    const layout::MenuEntry& item = entries.items[i];
+    if (item.caption == std::string("-")) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(Text(item.caption));
+    if (item.event == tk::Event::kNone) continue;
+    const tk::Event fired = item.event;
+    QObject::connect(action, &QAction::triggered, [this, fired] { events_.Fire(fired); });
+    if (fired == tk::Event::kOpenFolder1Click) openFolder1_ = std::make_unique<Action>(action);
+    if (fired == tk::Event::kOpenFolder2Click) openFolder2_ = std::make_unique<Action>(action);
+  }
+}
 
 std::string MainForm::Caption() const {
   return window_->windowTitle().toStdString();

@@ -17,7 +17,8 @@ class Application : public tk::Application {
  public:
   Application();
 
-  std::unique_ptr<tk::MainForm> CreateMainForm(tk::EventSink& events) override;
+  std::unique_ptr<tk::MainForm> CreateMainForm(tk::EventSink& events,
+                                               const RowModel& rows) override;
   std::string Title() const override { return title_; }
   void SetTitle(const std::string& title) override { title_ = title; }
   // Every waiting event, then the hand-overs, until neither has anything left.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Toolkit.h"
+#include "ui/Layout.h"
 
 class QAction;
 class QMenu;
@@ -23,13 +24,11 @@ namespace pelmora::qt {
 // what is left is a logical density other than 96 (high-density scaling switched off).
 int Scaled(const QWidget* widget, int pixels);
 
-// The rows of the list: a caption and its sub-items; column k shows sub-item k - 1.
+// The window owner's rows as Qt's views read them: as many as have been announced to the view,
+// column 0 the caption, column k sub-item k - 1.
 class ListModel : public QAbstractTableModel {
  public:
-  struct Row {
-    QString caption;
-    std::vector<QString> subItems;
-  };
+  explicit ListModel(const RowModel& rows) : rows_(rows) {}
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -37,30 +36,24 @@ class ListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  void Clear();
-  void Append(const QString& caption);
-  void AppendSubItem(int row, const QString& text);
-  void SetSubItem(int row, int index, const QString& text);
-  const std::vector<Row>& Rows() const { return rows_; }
+  // RowView's news, passed on to Qt's views.
+  void Reset();
+  void Appended(int row);
+  void Changed(int row, int column);
 
  private:
-  bool Valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
-  std::vector<Row> rows_;
+  const RowModel& rows_;
+  int shown_ = 0;  // rows announced to the views
 };
 
 // ListView1: a report-style list that never sorts and never edits.
 class ListWidget : public QTreeView, public tk::ListView {
  public:
-  ListWidget(tk::EventSink& events, QMenu& popup, QWidget* parent);
+  ListWidget(tk::EventSink& events, const RowModel& rows, QMenu& popup, QWidget* parent);
 
-  void Clear() override;
-  void AppendRow(const std::string& caption) override;
-  void AppendSubItem(int row, const std::string& text) override;
-  int RowCount() const override;
-  int SubItemCount(int row) const override;
-  std::string Caption(int row) const override;
-  std::string SubItem(int row, int index) const override;
-  void SetSubItem(int row, int index, const std::string& text) override;
+  void RowsCleared() override;
+  void RowAppended(int row) override;
+  void CellChanged(int row, int column) override;
   void Repaint() override;
   int SelCount() const override;
   int Selected() const override;
@@ -142,7 +135,7 @@ class Timer : public tk::Timer {
 
 class MainForm : public tk::MainForm {
  public:
-  explicit MainForm(tk::EventSink& events);
+  MainForm(tk::EventSink& events, const RowModel& rows);
   ~MainForm() override;
 
   tk::ListView& ListView1() override { return *list_; }
@@ -172,6 +165,7 @@ class MainForm : public tk::MainForm {
   void FrameKnown();
 
  private:
+  void Fill(QMenu& menu, const layout::Menu& entries);
   QRect Outer() const;
   QSize FrameExtra() const;  // outer size less client size, as far as the system has told
   void Resize(int outerWidth, int outerHeight);

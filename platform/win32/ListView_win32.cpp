@@ -9,49 +9,29 @@
 
 namespace pelmora::win32 {
 
-void ListView::Clear() {
-  rows_.clear();
+void ListView::RowsCleared() {
   if (hwnd_) SendMessageW(hwnd_, LVM_DELETEALLITEMS, 0, 0);
 }
 
-void ListView::AppendRow(const std::string& caption) {
-  rows_.push_back({caption});
+void ListView::RowAppended(int row) {
   if (!hwnd_) return;
-  std::wstring text = Wide(caption);
+  std::wstring text = Wide(rows_.Caption(row));
   LVITEMW item{};
   item.mask = LVIF_TEXT;
-  item.iItem = static_cast<int>(rows_.size()) - 1;
+  item.iItem = row;
   item.pszText = text.data();
   SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  for (int index = 0; index < rows_.SubItemCount(row); ++index)
+    SetCell(row, ColumnOf(index), rows_.SubItem(row, index));
 }
 
-void ListView::AppendSubItem(int row, const std::string& text) {
-  if (!HasRow(row)) return;
-  rows_[row].push_back(text);
-  SetCell(row, static_cast<int>(rows_[row].size()) - 1, text);
+void ListView::CellChanged(int row, int column) {
+  if (row < 0 || row >= Shown() || column < 0) return;
+  SetCell(row, column, column == 0 ? rows_.Caption(row) : rows_.SubItem(row, column - 1));
 }
 
-int ListView::RowCount() const {
-  return static_cast<int>(rows_.size());
-}
-
-int ListView::SubItemCount(int row) const {
-  return HasRow(row) ? static_cast<int>(rows_[row].size()) - 1 : 0;
-}
-
-std::string ListView::Caption(int row) const {
-  return HasRow(row) ? rows_[row][0] : std::string();
-}
-
-std::string ListView::SubItem(int row, int index) const {
-  if (!HasRow(row) || index < 0 || index >= SubItemCount(row)) return {};
-  return rows_[row][index + 1];
-}
-
-void ListView::SetSubItem(int row, int index, const std::string& text) {
-  if (!HasRow(row) || index < 0 || index >= SubItemCount(row)) return;
-  rows_[row][index + 1] = text;
-  SetCell(row, index + 1, text);
+int ListView::Shown() const {
+  return hwnd_ ? static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
 void ListView::SetCell(int row, int column, const std::string& text) {
@@ -83,7 +63,7 @@ void ListView::Select(int row) {
   if (!hwnd_) return;
   LVITEMW item{};
   item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  if (!HasRow(row)) {
+  if (row < 0 || row >= Shown()) {
     SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
     return;
   }

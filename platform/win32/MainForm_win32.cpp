@@ -40,15 +40,6 @@ void RegisterClassOnce(HINSTANCE instance, WNDPROC proc) {
   RegisterClassExW(&wc);  // fails harmlessly when an earlier form registered it
 }
 
-tk::Event EventOf(UINT id) {
-  using layout::Command;
-  if (id == CommandId(Command::kOpenFolder1)) return tk::Event::kOpenFolder1Click;
-  if (id == CommandId(Command::kOpenFolder2)) return tk::Event::kOpenFolder2Click;
-  if (id == CommandId(Command::kRefresh1)) return tk::Event::kRefresh1Click;
-  if (id == CommandId(Command::kExit1)) return tk::Event::kExit1Click;
-  return tk::Event::kFormShow;  // no command: the caller ignores it
-}
-
 // Workspace coordinates (a minimised window's normal placement) are relative to the work area.
 POINT WorkAreaOffset(const RECT& r) {
   MONITORINFO info{};
@@ -59,12 +50,13 @@ POINT WorkAreaOffset(const RECT& r) {
 
 }  // namespace
 
-MainForm::MainForm(Application& app, tk::EventSink& events)
+MainForm::MainForm(Application& app, tk::EventSink& events, const RowModel& rows)
     : app_(app),
       events_(events),
       menus_(CreateMenus()),
-      openFolder1_(menus_.file, CommandId(layout::Command::kOpenFolder1)),
-      openFolder2_(menus_.popup, CommandId(layout::Command::kOpenFolder2)) {
+      list_(rows),
+      openFolder1_(menus_.file, CommandId(tk::Event::kOpenFolder1Click)),
+      openFolder2_(menus_.popup, CommandId(tk::Event::kOpenFolder2Click)) {
   RegisterClassOnce(app_.Instance(), WindowProc);
   // Hidden, where the system places new windows; sized to the layout once its density is known.
   const int guess = dpi::ForWindow(nullptr);
@@ -229,11 +221,13 @@ LRESULT MainForm::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       SetFocus(list_.Handle());  // the list is the one control that takes the focus
       return 0;
     case WM_INITMENUPOPUP:
-      if (reinterpret_cast<HMENU>(wParam) == menus_.file) Fire(tk::Event::kFile1Click);
+      for (const auto& [menu, opening] : menus_.opening) {
+        if (menu == reinterpret_cast<HMENU>(wParam) && opening != tk::Event::kNone) Fire(opening);
+      }
       return 0;
     case WM_COMMAND:
       if (lParam == 0 && HIWORD(wParam) == 0) {
-        if (const tk::Event event = EventOf(LOWORD(wParam)); event != tk::Event::kFormShow) {
+        if (const tk::Event event = CommandEvent(LOWORD(wParam)); event != tk::Event::kNone) {
           Fire(event);
         }
         return 0;
@@ -292,7 +286,7 @@ void MainForm::OnContextMenu(LPARAM position) {
     at = {0, 0};
     ClientToScreen(list_.Handle(), &at);
   }
-  Fire(tk::Event::kPopupMenu1Popup);
+  Fire(layout::kPopupMenu.opening);
   if (!hwnd_) return;
   TrackPopupMenuEx(menus_.popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, hwnd_,
                    nullptr);
@@ -305,6 +299,7 @@ void MainForm::OnDestroyed() {
   status_.Attach(nullptr);
   timer_.Attach(nullptr);
   menus_.bar = menus_.file = nullptr;  // destroyed with the window
+  menus_.opening.clear();
 }
 
 void MainForm::Show() {

@@ -12,13 +12,26 @@ void Append(HMENU menu, const layout::MenuEntry& entry) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     return;
   }
-  AppendMenuW(menu, MF_STRING, CommandId(entry.command), Wide(entry.caption).c_str());
+  AppendMenuW(menu, MF_STRING, CommandId(entry.event), Wide(entry.caption).c_str());
+}
+
+void AppendAll(HMENU menu, const layout::Menu& entries) {
+  for (int i = 0; i < entries.count; ++i) Append(menu, entries.items[i]);
 }
 
 }  // namespace
 
-UINT CommandId(layout::Command command) {
-  return kFirstCommandId + static_cast<UINT>(command);
+UINT CommandId(tk::Event event) {
+  return kFirstCommandId + static_cast<UINT>(event);
+}
+
+tk::Event CommandEvent(UINT id) {
+  for (const layout::Menu* menu :
+       {&layout::kMainMenu[0], &layout::kMainMenu[1], &layout::kMainMenu[2], &layout::kPopupMenu}) {
+    for (int i = 0; i < menu->count; ++i)
+      if (CommandId(menu->items[i].event) == id) return menu->items[i].event;
+  }
+  return tk::Event::kNone;
 }
 
 Menus CreateMenus() {
@@ -26,12 +39,13 @@ Menus CreateMenus() {
   menus.bar = CreateMenu();
   for (const auto& drop : layout::kMainMenu) {
     const HMENU sub = CreatePopupMenu();
-    for (int i = 0; i < drop.count; ++i) Append(sub, drop.items[i]);
+    AppendAll(sub, drop);
     AppendMenuW(menus.bar, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), Wide(drop.caption).c_str());
-    if (!menus.file) menus.file = sub;
+    menus.opening.push_back({sub, drop.opening});
+    if (drop.opening == tk::Event::kFile1Click) menus.file = sub;
   }
   menus.popup = CreatePopupMenu();
-  Append(menus.popup, layout::kPopupMenu);
+  AppendAll(menus.popup, layout::kPopupMenu);
   return menus;
 }
 

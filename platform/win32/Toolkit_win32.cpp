@@ -70,8 +70,9 @@ HWND Application::MainWindow() const {
   return main_ ? main_->Handle() : nullptr;
 }
 
-std::unique_ptr<tk::MainForm> Application::CreateMainForm(tk::EventSink& events) {
-  auto form = std::make_unique<MainForm>(*this, events);
+std::unique_ptr<tk::MainForm> Application::CreateMainForm(tk::EventSink& events,
+                                                          const RowModel& rows) {
+  auto form = std::make_unique<MainForm>(*this, events, rows);
   if (!main_) main_ = form.get();
   return form;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Toolkit.h"
@@ -36,8 +37,10 @@ F SystemProc(const wchar_t* module, const char* name) {
 // kept, anything else gives a normal show.
 int ShowCommandFor(int requested);
 
-// The window's command identifier of each menu command (WM_COMMAND's low word).
-UINT CommandId(layout::Command command);
+// The command identifier (WM_COMMAND's low word) of a menu entry that fires the event, and back:
+// kNone for an identifier that no entry of the command table has or whose entry fires nothing.
+UINT CommandId(tk::Event event);
+tk::Event CommandEvent(UINT id);
 
 class MainForm;
 
@@ -48,7 +51,8 @@ class Application final : public tk::Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  std::unique_ptr<tk::MainForm> CreateMainForm(tk::EventSink& events) override;
+  std::unique_ptr<tk::MainForm> CreateMainForm(tk::EventSink& events,
+                                               const RowModel& rows) override;
   std::string Title() const override;
   void SetTitle(const std::string& title) override;
   void ProcessMessages() override;
@@ -90,19 +94,17 @@ class Application final : public tk::Application {
   MainForm* main_ = nullptr;  // the first form created; cleared when it is destroyed
 };
 
+// Shows the window owner's rows in the control: the control holds the texts that have a column,
+// the model all of them.
 class ListView final : public tk::ListView {
  public:
+  explicit ListView(const RowModel& rows) : rows_(rows) {}
   void Attach(HWND hwnd) { hwnd_ = hwnd; }
   HWND Handle() const { return hwnd_; }
 
-  void Clear() override;
-  void AppendRow(const std::string& caption) override;
-  void AppendSubItem(int row, const std::string& text) override;
-  int RowCount() const override;
-  int SubItemCount(int row) const override;
-  std::string Caption(int row) const override;
-  std::string SubItem(int row, int index) const override;
-  void SetSubItem(int row, int index, const std::string& text) override;
+  void RowsCleared() override;
+  void RowAppended(int row) override;
+  void CellChanged(int row, int column) override;
   void Repaint() override;
   int SelCount() const override;
   int Selected() const override;
@@ -112,13 +114,11 @@ class ListView final : public tk::ListView {
   void SetColumnWidth(int column, int width) override;
 
  private:
-  bool HasRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+  int Shown() const;
   void SetCell(int row, int column, const std::string& text);
 
+  const RowModel& rows_;
   HWND hwnd_ = nullptr;
-  // Each row's caption and sub-items. The control shows those that have a column; the list keeps
-  // the rest, as a sub-item list would.
-  std::vector<std::vector<std::string>> rows_;
 };
 
 class StatusBar final : public tk::StatusBar {
@@ -173,14 +173,15 @@ class Timer final : public tk::Timer {
 // The menus built from the layout: the menu bar with its drop-downs and the context menu.
 struct Menus {
   HMENU bar = nullptr;
-  HMENU file = nullptr;  // the drop-down whose opening is File1Click
+  HMENU file = nullptr;  // the drop-down that holds OpenFolder1
   HMENU popup = nullptr;
+  std::vector<std::pair<HMENU, tk::Event>> opening;  // each drop-down and what its opening fires
 };
 Menus CreateMenus();
 
 class MainForm final : public tk::MainForm {
  public:
-  MainForm(Application& app, tk::EventSink& events);
+  MainForm(Application& app, tk::EventSink& events, const RowModel& rows);
   ~MainForm() override;
   MainForm(const MainForm&) = delete;
   MainForm& operator=(const MainForm&) = delete;

@@ -52,6 +52,7 @@ class MainWindowTest : public ::testing::Test {
   }
   fake::MainForm& form() { return *app_.form; }
   fake::ListView& list() { return form().list; }
+  const std::vector<Row>& rows() { return main_->Rows().All(); }
 
   // Pumps until done() holds; fails after a generous time instead of hanging.
   template <typename Done>
@@ -65,13 +66,13 @@ class MainWindowTest : public ::testing::Test {
     return true;
   }
   bool SizesShown() {
-    for (const auto& row : list().rows)
+    for (const auto& row : rows())
       if (row.subItems.size() < 4 || row.subItems[3].empty()) return false;
-    return !list().rows.empty();
+    return !rows().empty();
   }
   std::vector<std::string> Column(int subItem) {
     std::vector<std::string> texts;
-    for (const auto& row : list().rows)
+    for (const auto& row : rows())
       texts.push_back(subItem < 0 ? row.caption : row.subItems.at(subItem));
     return texts;
   }
@@ -114,7 +115,7 @@ TEST_F(MainWindowTest, FirstRunListsEveryMailboxAndItsSizeAndSavesNineKeysOnClos
   EXPECT_EQ(Column(0), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
   ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
   for (std::size_t i = 0; i < kBoxes.size(); ++i)
-    EXPECT_EQ(Digits(list().rows[i].subItems[3]), std::to_string(data_.Size(kBoxes[i]))) << i;
+    EXPECT_EQ(Digits(rows()[i].subItems[3]), std::to_string(data_.Size(kBoxes[i]))) << i;
   EXPECT_TRUE(app_.errors.empty());
 
   list().widths[1] = 300;
@@ -161,7 +162,7 @@ TEST_F(MainWindowTest, AFailingFirstShowSkipsTheRestAndTheCloseSavesNothing) {
 
   // Refresh still scans; the workers get no service and show no size.
   form().Fire(Event::kRefresh1Click);
-  EXPECT_EQ(list().rows.size(), kBoxes.size());
+  EXPECT_EQ(rows().size(), kBoxes.size());
   form().Fire(Event::kExit1Click);
   EXPECT_TRUE(form().closed);
   EXPECT_FALSE(std::filesystem::exists(settings_));
@@ -182,7 +183,7 @@ TEST_F(MainWindowTest, UnwritableSettingsKeepTheWindowOpenUntilTheFileCanBeWritt
   EXPECT_FALSE(form().closed);
   // The window is still in use: a scan runs and lists every row.
   form().Fire(Event::kRefresh1Click);
-  EXPECT_EQ(list().rows.size(), kBoxes.size());
+  EXPECT_EQ(rows().size(), kBoxes.size());
 
   std::filesystem::remove(blocked);
   std::filesystem::create_directory(blocked);
@@ -245,7 +246,7 @@ TEST_F(MainWindowTest, RefreshEmptiesTheListThenBuildsItAgain) {
   ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
   list().Select(2);
   std::size_t rowsAtFirstPump = 0;
-  app_.Post([&] { rowsAtFirstPump = list().rows.size(); });
+  app_.Post([&] { rowsAtFirstPump = rows().size(); });
   form().Fire(Event::kRefresh1Click);
   EXPECT_EQ(rowsAtFirstPump, 1u);
   EXPECT_EQ(list().selected, -1);
@@ -320,7 +321,7 @@ TEST_F(MainWindowTest, ACloseInsideAScanSavesAtOnceAndTheScanStopsWithoutWorkers
   app_.Post([&] { form().Fire(Event::kExit1Click); });
   form().Fire(Event::kTimer1Timer);
   EXPECT_TRUE(form().closed);
-  EXPECT_LT(list().rows.size(), kBoxes.size());
+  EXPECT_LT(rows().size(), kBoxes.size());
   EXPECT_TRUE(watch.expired());  // no worker was started
   EXPECT_EQ(Setting("Window", "Top"), "80");
   EXPECT_TRUE(app_.errors.empty());
@@ -344,8 +345,7 @@ TEST_F(MainWindowTest, ALateSizeOfAnEarlierScanIsNotWrittenIntoTheNewRows) {
   form().Fire(Event::kTimer1Timer);
   // Bob and Carol arrive; Alice's first worker is still measuring when Refresh rebuilds the list.
   ASSERT_TRUE(PumpUntil([&] {
-    return fs->calls == 3 && !list().rows[1].subItems[3].empty() &&
-           !list().rows[2].subItems[3].empty();
+    return fs->calls == 3 && !rows()[1].subItems[3].empty() && !rows()[2].subItems[3].empty();
   }));
   form().Fire(Event::kRefresh1Click);
   ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));

@@ -192,7 +192,7 @@ TEST(PelmoraExe, ShowsTheCensusClosesThroughExitAndStartsAgainWhereItWasLeft) {
     EXPECT_EQ(status.substr(status.size() - std::min(status.size(), dataDir.size())), dataDir)
         << "panel 0 names the data folder";
 
-    PostMessageW(pelmora.Window(), WM_COMMAND, CommandId(layout::Command::kExit1), 0);
+    PostMessageW(pelmora.Window(), WM_COMMAND, CommandId(tk::Event::kExit1Click), 0);
     EXPECT_EQ(pelmora.ExitCode(), 0);
   }
   const std::pair<const wchar_t*, const wchar_t*> keys[] = {

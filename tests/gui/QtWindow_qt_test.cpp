@@ -21,6 +21,7 @@
 
 #include "FakeToolkit.h"
 #include "gui/MailData.h"
+#include "gui/QtTestApp_qt.h"
 #include "platform/qt/Toolkit_qt.h"
 #include "platform/qt/Widgets_qt.h"
 #include "ui/Layout.h"
@@ -34,11 +35,7 @@ using testdata::MailBox;
 using testdata::MailData;
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "pelmora_gui_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return test::QtApp();
 }
 
 QString Text(const char* utf8) {
@@ -93,10 +90,10 @@ class QtWindowTest : public ::testing::Test {
   QTreeView& list() { return *window().findChild<QTreeView*>("ListView1"); }
   tk::StatusBar& status() { return main_->Form().StatusBar1(); }
   bool SizesShown() {
-    tk::ListView& rows = main_->Form().ListView1();
-    for (int i = 0; i < rows.RowCount(); ++i)
-      if (rows.SubItem(i, 3).empty()) return false;
-    return rows.RowCount() == static_cast<int>(kBoxes.size());
+    const RowModel& rows = main_->Rows();
+    for (int i = 0; i < rows.Count(); ++i)
+      if (rows.SubItem(i, kSizeItem).empty()) return false;
+    return rows.Count() == static_cast<int>(kBoxes.size());
   }
 
   // Answers the next error box, keeping what it showed.
@@ -253,18 +250,25 @@ TEST_F(QtWindowTest, FullRunListsTheMailboxesTheirSizesAndOpensTheDoubleClickedO
   Create();
   main_->Form().Show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return SizesShown(); }, 30000));
-  tk::ListView& rows = main_->Form().ListView1();
+  const RowModel& rows = main_->Rows();
+  tk::ListView& shown = main_->Form().ListView1();
+  QTreeView& view = list();
   for (int i = 0; i < 2; ++i) {
+    // What the list shows is what the rows hold, column k showing sub-item k - 1.
+    for (int column = 0; column < 5; ++column) {
+      const std::string cell =
+          view.model()->data(view.model()->index(i, column)).toString().toStdString();
+      EXPECT_EQ(cell, column == 0 ? rows.Caption(i) : rows.SubItem(i, column - 1)) << column;
+    }
     EXPECT_EQ(rows.Caption(i), kBoxes[i].account);
     EXPECT_EQ(rows.SubItem(i, 0), kBoxes[i].folder);
     std::string digits;
-    for (char c : rows.SubItem(i, 3))
+    for (char c : rows.SubItem(i, kSizeItem))
       if (c >= '0' && c <= '9') digits += c;
     EXPECT_EQ(digits, std::to_string(data_.Size(kBoxes[i])));
   }
   EXPECT_FALSE(main_->Form().Timer1().Enabled());
 
-  QTreeView& view = list();
   const QRect second = view.visualRect(view.model()->index(1, 1));
   DoubleClick(view.viewport(), second.center());
   ASSERT_EQ(shell_.opened.size(), 1u);
@@ -275,14 +279,14 @@ TEST_F(QtWindowTest, FullRunListsTheMailboxesTheirSizesAndOpensTheDoubleClickedO
   const QPoint blank(5, view.viewport()->height() - 5);
   DoubleClick(view.viewport(), blank);
   EXPECT_EQ(shell_.opened.size(), 1u);
-  EXPECT_EQ(rows.SelCount(), 0);
+  EXPECT_EQ(shown.SelCount(), 0);
 
   // The menus recompute their open-folder item as they open.
   auto* file = window().findChild<QMenu*>("File1");
   file->popup(window().mapToGlobal(QPoint(0, 0)));
   EXPECT_FALSE(file->actions()[0]->isEnabled());
   file->hide();
-  rows.Select(0);
+  shown.Select(0);
   auto* popup = window().findChild<QMenu*>("PopupMenu1");
   QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), view.mapToGlobal(QPoint()));
   QApplication::sendEvent(&view, &key);

@@ -54,11 +54,11 @@ class Win32MainTest : public ::testing::Test {
     form().Show();
   }
   MainForm& form() { return static_cast<MainForm&>(main->Form()); }
-  tk::ListView& rows() { return form().ListView1(); }
+  const RowModel& rows() { return main->Rows(); }
   bool Pump(const std::function<bool()>& done) { return PumpUntil(*app, done, 20000); }
   bool SizesShown() {
-    if (rows().RowCount() != static_cast<int>(kBoxes.size())) return false;
-    for (int row = 0; row < rows().RowCount(); ++row) {
+    if (rows().Count() != static_cast<int>(kBoxes.size())) return false;
+    for (int row = 0; row < rows().Count(); ++row) {
       if (rows().SubItem(row, 3).empty()) return false;
     }
     return true;
@@ -104,10 +104,10 @@ TEST_F(Win32MainTest, TheTimersTickListsTheMailboxesAndExitSavesTheSettingsForTh
   EXPECT_EQ(rows().Caption(1), "bob@example.jp");
   EXPECT_EQ(rows().SubItem(1, 0), "Bob");
 
-  rows().SetColumnWidth(1, 300);
+  form().ListView1().SetColumnWidth(1, 300);
   form().SetLeft(40);
   form().SetTop(30);
-  PostMessageW(form().Handle(), WM_COMMAND, CommandId(layout::Command::kExit1), 0);
+  PostMessageW(form().Handle(), WM_COMMAND, CommandId(tk::Event::kExit1Click), 0);
   EXPECT_TRUE(RunLoop()) << "Exit ends the loop";
   for (const char* key :
        {"ColumnWidth0", "ColumnWidth1", "ColumnWidth2", "ColumnWidth3", "ColumnWidth4"}) {
@@ -164,7 +164,7 @@ TEST_F(Win32MainTest, OpenFolderItemsFollowTheSelectionAndOpenTheJoinedPath) {
   EXPECT_EQ(shell.opened[1].second, data.dataDir() + "Bob");
 
   // After a Refresh the list is new and nothing is selected: the item is off again.
-  PostMessageW(form().Handle(), WM_COMMAND, CommandId(layout::Command::kRefresh1), 0);
+  PostMessageW(form().Handle(), WM_COMMAND, CommandId(tk::Event::kRefresh1Click), 0);
   ASSERT_TRUE(Pump([&] { return SizesShown(); }));
   SendMessageW(form().Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
   EXPECT_TRUE(Grayed(file));
@@ -202,11 +202,11 @@ TEST_F(Win32MainTest, ARefreshInsideAScanRunsInFullAndTheOuterScanAddsNothing) {
   Start();
   registry.onRead = [&] {
     registry.onRead = [] {};  // the inner scan's read: nothing more
-    PostMessageW(form().Handle(), WM_COMMAND, CommandId(layout::Command::kRefresh1), 0);
+    PostMessageW(form().Handle(), WM_COMMAND, CommandId(tk::Event::kRefresh1Click), 0);
   };
   ASSERT_TRUE(Pump([&] { return SizesShown(); }));
   PumpFor(*app, 200);
-  ASSERT_EQ(rows().RowCount(), 3) << "no row twice";
+  ASSERT_EQ(rows().Count(), 3) << "no row twice";
   for (int row = 0; row < 3; ++row) EXPECT_EQ(rows().SubItem(row, 0), kBoxes[row].folder);
 }
 
@@ -214,7 +214,7 @@ TEST_F(Win32MainTest, ALateSizeFromAnEarlierScanIsNotWrittenIntoTheNewRows) {
   auto fs = std::make_shared<HeldFileSystem>("Carol");
   Start([fs] { return fs; });
   ASSERT_TRUE(Pump([&] { return fs->waiting == 1 && !rows().SubItem(1, 3).empty(); }));
-  PostMessageW(form().Handle(), WM_COMMAND, CommandId(layout::Command::kRefresh1), 0);
+  PostMessageW(form().Handle(), WM_COMMAND, CommandId(tk::Event::kRefresh1Click), 0);
   ASSERT_TRUE(Pump([&] { return SizesShown(); }));
   EXPECT_EQ(rows().SubItem(2, 3), "7");
   fs->Release();
@@ -228,7 +228,7 @@ TEST_F(Win32MainTest, ACloseInsideTheFirstScanEndsTheProgramOnceTheScanReturns) 
   registry.onRead = [&] { PostMessageW(form().Handle(), WM_CLOSE, 0, 0); };
   Start([fs] { return fs; });
   EXPECT_TRUE(RunLoop());
-  EXPECT_LE(rows().RowCount(), 1);
+  EXPECT_LE(rows().Count(), 1);
   EXPECT_EQ(fs->calls, 0) << "no worker starts after the close";
   EXPECT_NE(Setting("Window", "Top"), "<missing>");
 }
@@ -237,7 +237,7 @@ TEST_F(Win32MainTest, ExitWithWorkersStillMeasuringEndsTheLoopAtOnce) {
   auto held = std::make_shared<HeldFileSystem>("Alice", false);
   Start([held] { return held; });
   ASSERT_TRUE(Pump([&] { return held->waiting == 1 && !rows().SubItem(2, 3).empty(); }));
-  PostMessageW(form().Handle(), WM_COMMAND, CommandId(layout::Command::kExit1), 0);
+  PostMessageW(form().Handle(), WM_COMMAND, CommandId(tk::Event::kExit1Click), 0);
   EXPECT_TRUE(RunLoop());
   // The worker comes back after the loop: its hand-over is refused, it ends (dropping its folder)
   // and nothing is written.

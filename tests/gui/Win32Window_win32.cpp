@@ -18,9 +18,12 @@ using tk::Event;
 class Win32WindowTest : public ::testing::Test {
  protected:
   Win32WindowTest() : app(GetModuleHandleW(nullptr)) {
-    form = std::unique_ptr<MainForm>(static_cast<MainForm*>(app.CreateMainForm(sink).release()));
+    form = std::unique_ptr<MainForm>(
+        static_cast<MainForm*>(app.CreateMainForm(sink, model).release()));
+    model.SetView(&form->ListView1());
   }
   ~Win32WindowTest() override {
+    model.SetView(nullptr);
     form.reset();
     HandOver::Main().Reopen();
   }
@@ -33,10 +36,8 @@ class Win32WindowTest : public ::testing::Test {
   }
   void AddRows(std::initializer_list<const char*> captions) {
     for (const char* caption : captions) {
-      const int row = form->ListView1().RowCount();
-      form->ListView1().AppendRow(caption);
-      for (const char* sub : {"sub0", "sub1", "sub2", ""})
-        form->ListView1().AppendSubItem(row, sub);
+      model.Append(caption);
+      for (const char* sub : {"sub0", "sub1", "sub2", ""}) model.AppendSubItem(sub);
     }
   }
   std::wstring Cell(int row, int column) {
@@ -63,6 +64,7 @@ class Win32WindowTest : public ::testing::Test {
   }
 
   RecordingSink sink;
+  RowModel model;
   Application app;
   std::unique_ptr<MainForm> form;
 };
@@ -153,18 +155,18 @@ TEST_F(Win32WindowTest, WindowIsBuiltFromTheLayoutAndStaysHiddenUntilShown) {
 TEST_F(Win32WindowTest, MenusCarryTheLayoutsCaptionsAndCommands) {
   struct Item {
     const wchar_t* caption;  // empty: a separator
-    layout::Command command;
+    Event event;
   };
   struct MenuCase {
     const wchar_t* caption;
     std::vector<Item> items;
   } menus[] = {
       {L"ファイル(&F)",
-       {{L"フォルダを開く(&O)", layout::Command::kOpenFolder1},
-        {L"", layout::Command::kNone},
-        {L"終了(&X)", layout::Command::kExit1}}},
-      {L"表示(&V)", {{L"更新(&R)", layout::Command::kRefresh1}}},
-      {L"ヘルプ(&H)", {{L"Pelmora v1.30", layout::Command::kNone}}},
+       {{L"フォルダを開く(&O)", Event::kOpenFolder1Click},
+        {L"", Event::kNone},
+        {L"終了(&X)", Event::kExit1Click}}},
+      {L"表示(&V)", {{L"更新(&R)", Event::kRefresh1Click}}},
+      {L"ヘルプ(&H)", {{L"Pelmora v1.30", Event::kNone}}},
   };
   auto check = [](HMENU menu, const std::vector<Item>& items) {
     ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(items.size()));
@@ -180,9 +182,7 @@ TEST_F(Win32WindowTest, MenusCarryTheLayoutsCaptionsAndCommands) {
       EXPECT_EQ((info.fType & MFT_SEPARATOR) != 0, separator);
       if (separator) continue;
       EXPECT_FALSE(info.fState & MFS_DISABLED) << "every item starts enabled";
-      if (items[i].command != layout::Command::kNone) {
-        EXPECT_EQ(info.wID, CommandId(items[i].command));
-      }
+      EXPECT_EQ(CommandEvent(info.wID), items[i].event);
     }
   };
   const HMENU menuBar = GetMenu(hwnd());
@@ -193,7 +193,7 @@ TEST_F(Win32WindowTest, MenusCarryTheLayoutsCaptionsAndCommands) {
     EXPECT_EQ(std::wstring(text), menus[i].caption);
     check(GetSubMenu(menuBar, i), menus[i].items);
   }
-  check(form->PopupMenu(), {{L"フォルダを開く(&O)", layout::Command::kOpenFolder2}});
+  check(form->PopupMenu(), {{L"フォルダを開く(&O)", Event::kOpenFolder2Click}});
 
   // The two open-folder items are the ones their owner switches.
   form->OpenFolder1().SetEnabled(false);
@@ -209,7 +209,7 @@ TEST_F(Win32WindowTest, MenusCarryTheLayoutsCaptionsAndCommands) {
 TEST_F(Win32WindowTest, RowsKeepTheirOrderAndShowSubItemKInColumnKPlusOne) {
   AddRows({"b", "a", "ｃ"});
   auto& rows = form->ListView1();
-  rows.SetSubItem(1, 3, "1,234");
+  model.SetSubItem(1, kSizeItem, "1,234");
   ASSERT_EQ(Send(list(), LVM_GETITEMCOUNT), 3);
   EXPECT_EQ(Cell(0, 0), L"b");
   EXPECT_EQ(Cell(1, 0), L"a");
@@ -217,9 +217,9 @@ TEST_F(Win32WindowTest, RowsKeepTheirOrderAndShowSubItemKInColumnKPlusOne) {
   EXPECT_EQ(Cell(1, 1), L"sub0");
   EXPECT_EQ(Cell(1, 3), L"sub2");
   EXPECT_EQ(Cell(1, 4), L"1,234");
-  EXPECT_EQ(rows.SubItemCount(1), 4);
-  EXPECT_EQ(rows.SubItem(1, 3), "1,234");
-  EXPECT_EQ(rows.Caption(2), "ｃ");
+  EXPECT_EQ(model.SubItemCount(1), 4);
+  EXPECT_EQ(model.SubItem(1, 3), "1,234");
+  EXPECT_EQ(model.Caption(2), "ｃ");
 
   // A header click does not sort.
   const auto header = reinterpret_cast<HWND>(Send(list(), LVM_GETHEADER));
@@ -245,9 +245,9 @@ TEST_F(Win32WindowTest, RowsKeepTheirOrderAndShowSubItemKInColumnKPlusOne) {
   rows.SetColumnWidth(2, 0);
   EXPECT_EQ(rows.ColumnWidth(2), 0);
 
-  rows.Clear();
+  model.Clear();
   EXPECT_EQ(Send(list(), LVM_GETITEMCOUNT), 0);
-  EXPECT_EQ(rows.RowCount(), 0);
+  EXPECT_EQ(rows.SelCount(), 0);
 }
 
 TEST_F(Win32WindowTest, FirstShowFiresFormShowWhileStillHiddenAndOnlyOnce) {
@@ -420,25 +420,19 @@ TEST_F(Win32WindowTest, CommandsDoubleClickAndTimerReachTheSink) {
   form->Show();
   AddRows({"a", "b"});
   sink.events.clear();
-  struct Case {
-    layout::Command command;
-    Event event;
-  } cases[] = {
-      {layout::Command::kOpenFolder1, Event::kOpenFolder1Click},
-      {layout::Command::kExit1, Event::kExit1Click},
-      {layout::Command::kRefresh1, Event::kRefresh1Click},
-      {layout::Command::kOpenFolder2, Event::kOpenFolder2Click},
-  };
-  for (const Case& c : cases) {
-    PostMessageW(hwnd(), WM_COMMAND, CommandId(c.command), 0);
-    PumpFor(app, 20);
-    ASSERT_EQ(sink.events.size(), 1u);
-    EXPECT_EQ(sink.events.back(), c.event);
-    sink.events.clear();
+  // Every entry of the command table fires its own event and nothing else; kNone entries none.
+  for (const layout::Menu* menu :
+       {&layout::kMainMenu[0], &layout::kMainMenu[1], &layout::kMainMenu[2], &layout::kPopupMenu}) {
+    for (int i = 0; i < menu->count; ++i) {
+      const Event event = menu->items[i].event;
+      PostMessageW(hwnd(), WM_COMMAND, CommandId(event), 0);
+      PumpFor(app, 20);
+      EXPECT_EQ(sink.events,
+                event == Event::kNone ? std::vector<Event>{} : std::vector<Event>{event})
+          << menu->items[i].caption;
+      sink.events.clear();
+    }
   }
-  PostMessageW(hwnd(), WM_COMMAND, CommandId(layout::Command::kNone), 0);  // the About item
-  PumpFor(app, 20);
-  EXPECT_TRUE(sink.events.empty());
 
   // A double-click on a row and on the blank area below the rows.
   const POINT row = CellCentre(1, 2);
@@ -527,8 +521,8 @@ TEST_F(Win32WindowTest, AnErrorEscapingAMessageIsShownAndTheLoopGoesOn) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     return true;
   });
-  PostMessageW(hwnd(), WM_COMMAND, CommandId(layout::Command::kRefresh1), 0);
-  PostMessageW(hwnd(), WM_COMMAND, CommandId(layout::Command::kExit1), 0);
+  PostMessageW(hwnd(), WM_COMMAND, CommandId(tk::Event::kRefresh1Click), 0);
+  PostMessageW(hwnd(), WM_COMMAND, CommandId(tk::Event::kExit1Click), 0);
   EXPECT_TRUE(PumpUntil(app, [&] { return sink.Count(Event::kExit1Click) == 1; }));
   EXPECT_EQ(shown, L"データフォルダが見つかりません.");
 }
