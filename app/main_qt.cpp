@@ -5,17 +5,17 @@
 #include "platform/Registry.h"
 #include "platform/qt/Toolkit_qt.h"
 #include "settings/IniFile.h"
-#include "workers/FileSystem.h"
+#include "ui/Program.h"
 
 int main(int argc, char** argv) {
   pelmora::qt::PreferXcb();
   int code;
   {
     QApplication application(argc, argv);
+    pelmora::qt::Application toolkit;
     pelmora::qt::Shell shell;
-    code = pelmora::qt::Run(pelmora::SystemRegistry(),
-                            pelmora::SettingsPathFor(pelmora::process::ExecutablePath()),
-                            pelmora::CreateFileSystem, shell);
+    code = pelmora::RunProgram(toolkit, shell, pelmora::SystemRegistry(),
+                               pelmora::SettingsPathFor(pelmora::process::ExecutablePath()));
   }
   pelmora::qt::Exit(code);
 }

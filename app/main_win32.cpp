@@ -4,15 +4,11 @@
 // clang-format on
 #include <objbase.h>
 
-#include <exception>
-
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/win32/Toolkit_win32.h"
 #include "settings/IniFile.h"
-#include "ui/ErrorBox.h"
-#include "ui/Main.h"
-#include "workers/FileSystem.h"
+#include "ui/Program.h"
 
 namespace {
 
@@ -33,15 +29,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // top-level window, so it has the taskbar button.
     pelmora::win32::Application application(instance);
     application.SetShowCommand(pelmora::win32::ShowCommandFor(StarterShowCommand()));
-    try {
-      pelmora::win32::Shell shell;
-      pelmora::TPelmoraMain main(application, shell, pelmora::SystemRegistry(),
-                                 pelmora::SettingsPathFor(pelmora::process::ExecutablePath()));
-      main.Form().Show();
-      application.Run();
-    } catch (const std::exception& error) {
-      application.ShowError(pelmora::ErrorBoxText(error.what()));
-    }
+    pelmora::win32::Shell shell;
+    pelmora::RunProgram(application, shell, pelmora::SystemRegistry(),
+                        pelmora::SettingsPathFor(pelmora::process::ExecutablePath()));
   }
   if (SUCCEEDED(com)) CoUninitialize();
   // Size workers may still be measuring: they hold their own references and are simply ended

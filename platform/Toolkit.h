@@ -113,6 +113,9 @@ class Application {
   virtual std::unique_ptr<MainForm> CreateMainForm(EventSink& events, const RowModel& rows) = 0;
   virtual std::string Title() const = 0;
   virtual void SetTitle(const std::string& title) = 0;
+  // The message loop: runs until the main window has closed. An error that escapes the handling
+  // of one message is shown in the error box and the loop goes on.
+  virtual void Run() = 0;
   // Handles every waiting message, hand-overs included, and returns when none is left.
   virtual void ProcessMessages() = 0;
   // The default error box: text as given, under the application title, error icon, OK button.

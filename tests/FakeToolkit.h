@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/Toolkit.h"
@@ -154,6 +155,7 @@ class MainForm : public tk::MainForm {
 class Application : public tk::Application {
  public:
   std::unique_ptr<tk::MainForm> CreateMainForm(tk::EventSink& events, const RowModel&) override {
+    if (createError) throw Error(*createError);
     auto created = std::make_unique<MainForm>(events);
     form = created.get();
     return created;
@@ -167,17 +169,24 @@ class Application : public tk::Application {
     for (auto& action : now) action();
     HandOver::Main().ServePending();
   }
+  // The loop: pumps while something is posted, until the window has closed.
+  void Run() override {
+    ++runs;
+    while (form && !form->closed && !posted.empty()) ProcessMessages();
+  }
   void ShowError(const std::string& text) override { errors.push_back({title, text}); }
   void DisableGhosting() override { ++ghostingOff; }
 
   // Runs action at the next pump, as a message that arrives while a scan runs.
   void Post(std::function<void()> action) { posted.push_back(std::move(action)); }
 
-  MainForm* form = nullptr;  // the last one created; owned by its window
+  std::optional<std::string> createError;  // CreateMainForm throws it
+  MainForm* form = nullptr;                // the last one created; owned by its window
   std::string title = "pelmora";
   std::deque<std::function<void()>> posted;
   std::vector<std::pair<std::string, std::string>> errors;  // {caption, text}
   int pumps = 0;
+  int runs = 0;
   int ghostingOff = 0;
 };
 

@@ -16,7 +16,17 @@
 namespace pelmora::qt {
 
 Application::Application()
-    : title_(ProvisionalTitle(QCoreApplication::applicationFilePath().toStdString())) {}
+    : title_(ProvisionalTitle(QCoreApplication::applicationFilePath().toStdString())) {
+  WakeForHandOvers();
+}
+
+Application::~Application() {
+  HandOver::Main().SetWake({});
+}
+
+void Application::Run() {
+  QApplication::exec();
+}
 
 std::unique_ptr<tk::MainForm> Application::CreateMainForm(tk::EventSink& events,
                                                           const RowModel& rows) {
@@ -57,22 +67,6 @@ void WakeForHandOvers() {
         QCoreApplication::instance(), [] { HandOver::Main().ServePending(); },
         Qt::QueuedConnection);
   });
-}
-
-int Run(Registry& registry, const std::string& settingsPath,
-        TPelmoraMain::FileSystemFactory createFileSystem, tk::Shell& shell) {
-  Application application;
-  HandOver& handOver = HandOver::Main();
-  WakeForHandOvers();
-  {
-    TPelmoraMain main(application, shell, registry, settingsPath, std::move(createFileSystem));
-    main.Form().Show();
-    QApplication::exec();
-    // Workers still measuring are let go; their sizes are not written any more.
-    handOver.Close();
-  }
-  handOver.SetWake({});
-  return 0;
 }
 
 void Exit(int code) {

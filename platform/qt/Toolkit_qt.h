@@ -6,21 +6,25 @@
 #include <memory>
 #include <string>
 
-#include "platform/Registry.h"
 #include "platform/Toolkit.h"
-#include "ui/Main.h"
 
 namespace pelmora::qt {
 
 // Over the QApplication that the entry made. Main thread only.
 class Application : public tk::Application {
  public:
+  // Sets the hand-over's wake for its life.
   Application();
+  ~Application() override;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
 
   std::unique_ptr<tk::MainForm> CreateMainForm(tk::EventSink& events,
                                                const RowModel& rows) override;
   std::string Title() const override { return title_; }
   void SetTitle(const std::string& title) override { title_ = title; }
+  // Until the last window has closed.
+  void Run() override;
   // Every waiting event, then the hand-overs, until neither has anything left.
   void ProcessMessages() override;
   void ShowError(const std::string& text) override;
@@ -44,13 +48,9 @@ void PreferXcb();
 // Lets worker hand-overs wake the Qt loop: a queued call on the main thread serves them.
 void WakeForHandOvers();
 
-// The window program after its QApplication exists: the main window, the loop, and the
-// hand-over's close. Returns the exit code, 0; running workers are neither stopped nor awaited.
-int Run(Registry& registry, const std::string& settingsPath,
-        TPelmoraMain::FileSystemFactory createFileSystem, tk::Shell& shell);
-
-// Ends the process after Run, once its QApplication is gone. Workers still measuring are cut off
-// at once, as a process exit does elsewhere, so that no static object is destroyed under them.
+// Ends the process after the run (ui/Program.h), once its QApplication is gone. Workers still
+// measuring are cut off at once, as a process exit does elsewhere, so that no static object is
+// destroyed under them.
 [[noreturn]] void Exit(int code);
 
 }  // namespace pelmora::qt

@@ -115,7 +115,6 @@ void Application::Run() {
     }
     Dispatch(msg);
   }
-  HandOver::Main().Close();
 }
 
 void Application::ShowError(const std::string& text) {

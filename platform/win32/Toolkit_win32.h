@@ -4,7 +4,7 @@
 // to it; its handler serves the waiting requests), so hand-overs are served in the idle loop and in
 // every message pump, modal ones included. The first MainForm created is the main window: closing
 // it posts the quit message that ends Run(). Everything here runs on the main thread, except the
-// wake.
+// wake. The start and the end of the run are the core's (ui/Program.h).
 #pragma once
 
 #include <windows.h>
@@ -62,9 +62,8 @@ class Application final : public tk::Application {
   // How the main window's first show shows it (ShowWindow's command, see ShowCommandFor).
   void SetShowCommand(int show) { showCommand_ = show; }
   int ShowCommand() const { return showCommand_; }
-  // The message loop until the quit message; an error escaping one message is shown in the error
-  // box and the loop goes on. When it ends the hand-over is closed.
-  void Run();
+  // Until the quit message, which closing the main window posts.
+  void Run() override;
   // True once the quit message has been seen (by Run or by a pump inside a handler).
   bool Terminated() const { return terminated_; }
 

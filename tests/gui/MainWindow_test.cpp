@@ -12,6 +12,7 @@
 #include "gui/MailData.h"
 #include "platform/Errors.h"
 #include "ui/Main.h"
+#include "ui/Program.h"
 #include "workers/HandOver.h"
 #include "workers/Sub.h"
 
@@ -356,6 +357,35 @@ TEST_F(MainWindowTest, ALateSizeOfAnEarlierScanIsNotWrittenIntoTheNewRows) {
   ASSERT_TRUE(PumpUntil([&] { return fs.use_count() == 2; }));
   app_.ProcessMessages();
   EXPECT_EQ(Column(3), (std::vector<std::string>(3, "7")));
+}
+
+// The program's life on any toolkit: shown, the loop until the window closes, and then a worker
+// still measuring is let go: its hand-over is refused, so nothing waits for it.
+TEST_F(MainWindowTest, TheProgramRunsTheLoopUntilTheWindowClosesAndLetsLateWorkersGo) {
+  auto fs = std::make_shared<HeldFileSystem>("Alice");
+  app_.Post([&] { app_.form->Fire(Event::kTimer1Timer); });
+  app_.Post([&] { app_.form->Fire(Event::kExit1Click); });
+  EXPECT_EQ(RunProgram(app_, shell_, registry_, testdata::Utf8(settings_), [fs] { return fs; }), 0);
+  EXPECT_EQ(app_.runs, 1);
+  EXPECT_EQ(Setting("Window", "Top"), "80");
+  EXPECT_TRUE(app_.errors.empty());
+
+  // No loop serves hand-overs any more: an open one would hold the worker for good.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fs->waiting == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  fs->Release();
+  while (LiveWorkers() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(LiveWorkers(), 0);
+  HandOver::Main().Reopen();
+
+  // A window that cannot be made: its error in the error box, no loop, exit code 0 all the same.
+  app_.createError = "ウィンドウを作成できません";
+  EXPECT_EQ(RunProgram(app_, shell_, registry_, testdata::Utf8(settings_)), 0);
+  EXPECT_EQ(app_.runs, 1);
+  ASSERT_EQ(app_.errors.size(), 1u);
+  EXPECT_EQ(app_.errors[0].second, "ウィンドウを作成できません.");
 }
 
 }  // namespace

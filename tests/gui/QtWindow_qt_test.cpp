@@ -26,6 +26,7 @@
 #include "platform/qt/Widgets_qt.h"
 #include "ui/Layout.h"
 #include "ui/Main.h"
+#include "ui/Program.h"
 #include "workers/HandOver.h"
 
 namespace pelmora {
@@ -307,8 +308,8 @@ TEST_F(QtWindowTest, ClosingWithWorkersStillMeasuringExitsAtOnceWithZero) {
             if (top->objectName() == "PelmoraMain") top->close();
         });
         poll->start(10);
-        qt::Exit(qt::Run(
-            registry_, testdata::Utf8(settings_), [fs] { return fs; }, shell_));
+        qt::Exit(
+            RunProgram(app_, shell_, registry_, testdata::Utf8(settings_), [fs] { return fs; }));
       },
       ::testing::ExitedWithCode(0), "");
 }

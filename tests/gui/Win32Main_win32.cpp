@@ -63,12 +63,13 @@ class Win32MainTest : public ::testing::Test {
     }
     return true;
   }
-  // Runs the message loop as the entry does; true when the window ended it (a watchdog ends it
-  // after 20 seconds otherwise).
+  // Runs the message loop and lets late workers go, as the program does; true when the window
+  // ended it (a watchdog ends it after 20 seconds otherwise).
   bool RunLoop() {
     const UINT_PTR watchdog =
         SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
     app->Run();
+    HandOver::Main().Close();
     KillTimer(nullptr, watchdog);
     return form().Handle() == nullptr;
   }

@@ -527,7 +527,7 @@ TEST_F(Win32WindowTest, AnErrorEscapingAMessageIsShownAndTheLoopGoesOn) {
   EXPECT_EQ(shown, L"データフォルダが見つかりません.");
 }
 
-TEST_F(Win32WindowTest, HandOversAreServedInPumpsAndModalLoopsAndRefusedAfterTheLoop) {
+TEST_F(Win32WindowTest, HandOversAreServedInPumpsAndModalLoopsAndTheLoopEndsAtTheQuitMessage) {
   form->Show();
   // In a pump.
   std::atomic<int> ran{0};
@@ -548,15 +548,9 @@ TEST_F(Win32WindowTest, HandOversAreServedInPumpsAndModalLoopsAndRefusedAfterThe
   EXPECT_EQ(ran, 2);
   second.join();
 
-  // After the loop: refused at once, not run.
   PostQuitMessage(0);
   app.Run();
   EXPECT_TRUE(app.Terminated());
-  bool accepted = true;
-  std::thread late([&] { accepted = HandOver::Main().Synchronize([&] { ++ran; }); });
-  late.join();
-  EXPECT_FALSE(accepted);
-  EXPECT_EQ(ran, 2);
 }
 
 }  // namespace
