@@ -140,11 +140,11 @@ int ListWidget::ColumnCount() const {
 }
 
 int ListWidget::ColumnWidth(int column) const {
-  return header()->sectionSize(column);
+  return column >= 0 && column < kColumns ? header()->sectionSize(column) : 0;
 }
 
 void ListWidget::SetColumnWidth(int column, int width) {
-  header()->resizeSection(column, width);
+  if (column >= 0 && column < kColumns) header()->resizeSection(column, width);
 }
 
 void ListWidget::mousePressEvent(QMouseEvent* event) {

@@ -8,6 +8,14 @@
 #include "ui/Layout.h"
 
 namespace pelmora::qt {
+namespace {
+
+// A panel that does not exist is ignored, as the native bar does.
+bool IsPanel(int panel) {
+  return panel >= 0 && panel < static_cast<int>(layout::kPanelWidths.size());
+}
+
+}  // namespace
 
 StatusWidget::StatusWidget(tk::EventSink& events, QWidget* parent)
     : QStatusBar(parent),
@@ -19,10 +27,11 @@ StatusWidget::StatusWidget(tk::EventSink& events, QWidget* parent)
 }
 
 std::string StatusWidget::PanelText(int panel) const {
-  return texts_[panel].toStdString();
+  return IsPanel(panel) ? texts_[panel].toStdString() : std::string();
 }
 
 void StatusWidget::SetPanelText(int panel, const std::string& text) {
+  if (!IsPanel(panel)) return;
   texts_[panel] = QString::fromStdString(text);
   update();
 }
@@ -32,10 +41,11 @@ int StatusWidget::Width() const {
 }
 
 int StatusWidget::PanelWidth(int panel) const {
-  return widths_[panel];
+  return IsPanel(panel) ? widths_[panel] : 0;
 }
 
 void StatusWidget::SetPanelWidth(int panel, int width) {
+  if (!IsPanel(panel)) return;
   widths_[panel] = width;
   update();
 }

@@ -211,19 +211,6 @@ TEST_F(Win32MainTest, ARefreshInsideAScanRunsInFullAndTheOuterScanAddsNothing) {
   for (int row = 0; row < 3; ++row) EXPECT_EQ(rows().SubItem(row, 0), kBoxes[row].folder);
 }
 
-TEST_F(Win32MainTest, ALateSizeFromAnEarlierScanIsNotWrittenIntoTheNewRows) {
-  auto fs = std::make_shared<HeldFileSystem>("Carol");
-  Start([fs] { return fs; });
-  ASSERT_TRUE(Pump([&] { return fs->waiting == 1 && !rows().SubItem(1, 3).empty(); }));
-  PostMessageW(form().Handle(), WM_COMMAND, CommandId(tk::Event::kRefresh1Click), 0);
-  ASSERT_TRUE(Pump([&] { return SizesShown(); }));
-  EXPECT_EQ(rows().SubItem(2, 3), "7");
-  fs->Release();
-  ASSERT_TRUE(Pump([&] { return fs->waiting == 0; }));
-  PumpFor(*app, 200);
-  EXPECT_EQ(rows().SubItem(2, 3), "7") << "the earlier scan's 7,000 stays out";
-}
-
 TEST_F(Win32MainTest, ACloseInsideTheFirstScanEndsTheProgramOnceTheScanReturns) {
   auto fs = std::make_shared<HeldFileSystem>();
   registry.onRead = [&] { PostMessageW(form().Handle(), WM_CLOSE, 0, 0); };
@@ -232,20 +219,6 @@ TEST_F(Win32MainTest, ACloseInsideTheFirstScanEndsTheProgramOnceTheScanReturns) 
   EXPECT_LE(rows().Count(), 1);
   EXPECT_EQ(fs->calls, 0) << "no worker starts after the close";
   EXPECT_NE(Setting("Window", "Top"), "<missing>");
-}
-
-TEST_F(Win32MainTest, ExitWithWorkersStillMeasuringEndsTheLoopAtOnce) {
-  auto held = std::make_shared<HeldFileSystem>("Alice", false);
-  Start([held] { return held; });
-  ASSERT_TRUE(Pump([&] { return held->waiting == 1 && !rows().SubItem(2, 3).empty(); }));
-  PostMessageW(form().Handle(), WM_COMMAND, CommandId(tk::Event::kExit1Click), 0);
-  EXPECT_TRUE(RunLoop());
-  // The worker comes back after the loop: its hand-over is refused, it ends (dropping its folder)
-  // and nothing is written.
-  held->Release();
-  for (int waited = 0; held->living > 0 && waited < 10000; waited += 10) Sleep(10);
-  EXPECT_EQ(held->living, 0) << "the worker has ended";
-  EXPECT_EQ(rows().SubItem(0, 3), "");
 }
 
 }  // namespace

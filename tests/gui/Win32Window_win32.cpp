@@ -240,11 +240,6 @@ TEST_F(Win32WindowTest, RowsKeepTheirOrderAndShowSubItemKInColumnKPlusOne) {
   EXPECT_EQ(rows.SelCount(), 0);
   EXPECT_EQ(rows.Selected(), -1);
 
-  rows.SetColumnWidth(2, 300);
-  EXPECT_EQ(Send(list(), LVM_GETCOLUMNWIDTH, 2), 300);
-  rows.SetColumnWidth(2, 0);
-  EXPECT_EQ(rows.ColumnWidth(2), 0);
-
   model.Clear();
   EXPECT_EQ(Send(list(), LVM_GETITEMCOUNT), 0);
   EXPECT_EQ(rows.SelCount(), 0);
@@ -277,38 +272,6 @@ TEST_F(Win32WindowTest, TheStartersMaximisedRequestShowsTheWindowMaximised) {
   EXPECT_EQ(ShowCommandFor(SW_SHOWMINNOACTIVE), SW_SHOWMINNOACTIVE);
   EXPECT_EQ(ShowCommandFor(SW_HIDE), SW_SHOWNORMAL);
   EXPECT_EQ(ShowCommandFor(SW_SHOWDEFAULT), SW_SHOWNORMAL);
-}
-
-TEST_F(Win32WindowTest, OuterRectangleSettersMoveEachEdgeOnItsOwn) {
-  form->SetLeft(40);
-  form->SetTop(30);
-  form->SetWidth(500);
-  form->SetHeight(300);
-  RECT r{};
-  GetWindowRect(hwnd(), &r);
-  EXPECT_EQ(r.left, 40);
-  EXPECT_EQ(r.top, 30);
-  EXPECT_EQ(r.right - r.left, 500);
-  EXPECT_EQ(r.bottom - r.top, 300);
-  EXPECT_EQ(form->Left(), 40);
-  EXPECT_EQ(form->Top(), 30);
-  EXPECT_EQ(form->Width(), 500);
-  EXPECT_EQ(form->Height(), 300);
-
-  form->Show();
-  ShowWindow(hwnd(), SW_MAXIMIZE);
-  ASSERT_TRUE(IsZoomed(hwnd()));
-  GetWindowRect(hwnd(), &r);
-  EXPECT_EQ(form->Left(), r.left) << "maximised: the maximised rectangle";
-  EXPECT_EQ(form->Width(), r.right - r.left);
-
-  ShowWindow(hwnd(), SW_RESTORE);
-  ShowWindow(hwnd(), SW_MINIMIZE);
-  ASSERT_TRUE(IsIconic(hwnd()));
-  EXPECT_EQ(form->Left(), 40) << "minimised: the normal placement, in screen coordinates";
-  EXPECT_EQ(form->Top(), 30);
-  EXPECT_EQ(form->Width(), 500);
-  EXPECT_EQ(form->Height(), 300);
 }
 
 TEST_F(Win32WindowTest, ResizingLaysOutTheBarAndTheListAndReportsTheBarsNewSize) {

@@ -1,0 +1,45 @@
+// The toolkit contract against the Win32 window (under Wine and a virtual display).
+#include "gui/ToolkitContract.h"
+#include "gui/Win32Test_win32.h"
+
+namespace pelmora::contract {
+namespace {
+
+class Win32Harness {
+ public:
+  Win32Harness() : app_(GetModuleHandleW(nullptr)) {}
+
+  std::unique_ptr<tk::MainForm> Create(tk::EventSink& events, const RowModel& rows) {
+    return app_.CreateMainForm(events, rows);
+  }
+  void Settle(tk::MainForm&) { win32::testing::PumpFor(app_, 30); }
+  void Maximise(tk::MainForm& form) { ShowWindow(Handle(form), SW_MAXIMIZE); }
+  void Minimise(tk::MainForm& form) { ShowWindow(Handle(form), SW_MINIMIZE); }
+  bool Maximised(tk::MainForm& form) { return IsZoomed(Handle(form)); }
+  bool Minimised(tk::MainForm& form) { return IsIconic(Handle(form)); }
+  Rect Native(tk::MainForm& form) {
+    RECT r{};
+    GetWindowRect(Handle(form), &r);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  }
+  std::string Cell(tk::MainForm& form, int row, int column) {
+    const HWND list = static_cast<win32::MainForm&>(form).ListHandle();
+    if (row >= SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) return "<not shown>";
+    wchar_t text[256] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return win32::Narrow(text);
+  }
+
+ private:
+  static HWND Handle(tk::MainForm& form) { return static_cast<win32::MainForm&>(form).Handle(); }
+  win32::Application app_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, ToolkitContract, Win32Harness);
+
+}  // namespace
+}  // namespace pelmora::contract
