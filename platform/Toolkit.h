@@ -3,6 +3,7 @@
 // the program lives in TPelmoraMain or the core. Main thread only, unless said otherwise.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,9 @@ class EventSink {
   virtual bool CloseQuery() = 0;
 };
 
+// Left or Top of a window that the window system has not placed yet; see MainForm.
+inline constexpr int kUnplaced = std::numeric_limits<int>::min();
+
 // The main window with its controls, built from ui/Layout.h, hidden until Show().
 class MainForm {
  public:
@@ -88,7 +92,10 @@ class MainForm {
 
   virtual std::string Caption() const = 0;
   // The outer rectangle in screen pixels, frame included. Maximised: the maximised rectangle;
-  // minimised: the normal placement the system keeps. Each setter is its own move or resize.
+  // minimised: the normal placement the system keeps. Each setter is its own move or resize, and
+  // every value is applied. Where the window system places a window only as it is first shown
+  // (X11), Left and Top read kUnplaced until then unless set; setting kUnplaced leaves the place
+  // to the system.
   virtual int Left() const = 0;
   virtual int Top() const = 0;
   virtual int Width() const = 0;

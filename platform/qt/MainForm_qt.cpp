@@ -163,14 +163,26 @@ QRect MainForm::Outer() const {
   return window_->normalGeometry().marginsAdded(margins);
 }
 
-// A setter that names the current value changes nothing, so a window without stored geometry
-// stays where the system put it.
+// The window system places a window as it maps it: before that, a position not set is none, so
+// that a window without stored geometry goes where the system puts it, and a stored 0 is a place.
+int MainForm::Left() const {
+  return placed_ || leftSet_ ? Outer().left() : tk::kUnplaced;
+}
+
+int MainForm::Top() const {
+  return placed_ || topSet_ ? Outer().top() : tk::kUnplaced;
+}
+
 void MainForm::SetLeft(int left) {
-  if (left != Left()) window_->move(left, window_->pos().y());
+  if (left == tk::kUnplaced) return;
+  leftSet_ = true;
+  window_->move(left, window_->pos().y());
 }
 
 void MainForm::SetTop(int top) {
-  if (top != Top()) window_->move(window_->pos().x(), top);
+  if (top == tk::kUnplaced) return;
+  topSet_ = true;
+  window_->move(window_->pos().x(), top);
 }
 
 void MainForm::SetWidth(int width) {
@@ -208,6 +220,7 @@ void MainForm::Show() {
     events_.Fire(tk::Event::kFormShow);
   }
   window_->show();
+  placed_ = true;
 }
 
 void MainForm::Close() {

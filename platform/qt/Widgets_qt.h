@@ -145,8 +145,8 @@ class MainForm : public tk::MainForm {
   tk::Timer& Timer1() override { return *timer_; }
 
   std::string Caption() const override;
-  int Left() const override { return Outer().left(); }
-  int Top() const override { return Outer().top(); }
+  int Left() const override;
+  int Top() const override;
   int Width() const override { return Outer().width(); }
   int Height() const override { return Outer().height(); }
   void SetLeft(int left) override;
@@ -177,6 +177,8 @@ class MainForm : public tk::MainForm {
   std::unique_ptr<Action> openFolder1_, openFolder2_;
   std::unique_ptr<Timer> timer_;
   bool shown_ = false;
+  // Until the window is first shown, only a position that was set is a position.
+  bool placed_ = false, leftSet_ = false, topSet_ = false;
   // Until the window system has told the frame's size, an outer size set before the first show
   // is applied again once it is known.
   bool frameKnown_ = false;
