@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "ui/ErrorBox.h"
 
@@ -122,11 +123,23 @@ void TPelmoraMain::FormCloseQuery(bool& CanClose) {
   (void)CanClose;  // a close query that runs to its end lets the close go on
   FFileSystem.reset();
   // No settings object: the first show stopped early, or an earlier close query already saved.
-  if (!FAppIni) {
-    ++FScan;
-    return;
+  if (FAppIni) {
+    try {
+      SaveSettings();
+    } catch (const EIniFileException&) {
+      // The first refusal shows the error and keeps the window; once the user has seen it, a
+      // close that still cannot save goes on without saving.
+      if (!FSaveRefused) {
+        FSaveRefused = true;
+        throw;
+      }
+    }
+    FAppIni.reset();
   }
+  ++FCloseQueries;
+}
 
+void TPelmoraMain::SaveSettings() {
   tk::ListView& list = ListView1();
   for (int i = 0; i < list.ColumnCount(); ++i)
     FAppIni->WriteInteger(kListSection, ColumnKey(i), list.ColumnWidth(i));
@@ -135,8 +148,6 @@ void TPelmoraMain::FormCloseQuery(bool& CanClose) {
   FAppIni->WriteInteger(kWindowSection, "Left", form.Left());
   FAppIni->WriteInteger(kWindowSection, "Width", form.Width());
   FAppIni->WriteInteger(kWindowSection, "Height", form.Height());
-  FAppIni.reset();
-  ++FScan;
 }
 
 void TPelmoraMain::Exit1Click() {
@@ -220,10 +231,11 @@ void TPelmoraMain::RepaintStatus() {
 
 bool TPelmoraMain::ProcessMessages() {
   // The caller is the latest scan (an older one has already been told to stop); anything run
-  // by this pump that starts a scan or closes the window makes it stale.
+  // by this pump that starts a scan or completes a close query makes it stale.
   const int scan = FScan;
+  const int closeQueries = FCloseQueries;
   FApplication.ProcessMessages();
-  return scan == FScan;
+  return scan == FScan && closeQueries == FCloseQueries;
 }
 
 bool TPelmoraMain::DebugSwitch() {

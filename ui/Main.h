@@ -74,6 +74,7 @@ class TPelmoraMain : public tk::EventSink, public ScanTarget, public SizeTarget 
   tk::ListView& ListView1() { return FForm->ListView1(); }
   tk::StatusBar& StatusBar1() { return FForm->StatusBar1(); }
   void ScanMailBoxes();
+  void SaveSettings();  // FormCloseQuery's writes, in order; throws at the first that fails
   void OpenFolder();
   void ShowError(const std::exception& error);
 
@@ -92,9 +93,15 @@ class TPelmoraMain : public tk::EventSink, public ScanTarget, public SizeTarget 
   // The window's reference; each worker holds its own.
   std::shared_ptr<IFileSystem3> FFileSystem;
   // The number of the latest scan: an older scan stops at its next pump, and an older worker's
-  // size is not written. A completed close query counts as a new scan, so that nothing started
-  // before it uses what it released.
+  // size is not written.
   int FScan = 0;
+  // Close queries that ran to their end: a scan that sees one while it pumps stops at once, using
+  // nothing the query released. Its workers' sizes still land: when the close is called off (a
+  // log-off), the rows live on.
+  int FCloseQueries = 0;
+  // A close query could not save the settings and refused the close; the next one closes even
+  // when it still cannot save, so that the user is never trapped.
+  bool FSaveRefused = false;
 };
 
 }  // namespace pelmora

@@ -195,6 +195,22 @@ TEST_F(MainWindowTest, UnwritableSettingsKeepTheWindowOpenUntilTheFileCanBeWritt
   EXPECT_EQ(Setting("ListView1", "ColumnWidth4"), "150");
 }
 
+TEST_F(MainWindowTest, ASecondCloseClosesWithoutSavingWhenTheSettingsStillCannotBeWritten) {
+  const auto blocked = data_.temp() / "blocked";
+  testdata::WriteBytes(blocked, "");
+  settings_ = blocked / "Pelmora.ini";
+  Start();
+  form().Fire(Event::kExit1Click);
+  ASSERT_EQ(app_.errors.size(), 1u);
+  EXPECT_FALSE(form().closed);
+  // The user has been told; the next request (the close box, a log-off) closes.
+  form().Close();
+  EXPECT_TRUE(form().closed);
+  EXPECT_EQ(app_.errors.size(), 1u);
+  EXPECT_FALSE(main_->DebugSwitch()) << "the settings object is released";
+  EXPECT_TRUE(main_->CloseQuery()) << "and every later query lets the close go on";
+}
+
 TEST_F(MainWindowTest, OpenFolderItemsAreEnabledExactlyWhenARowIsSelected) {
   Start();
   for (int selected : {-1, 1, -1}) {
@@ -336,6 +352,20 @@ TEST_F(MainWindowTest, AfterACalledOffLogOffARefreshStillListsEveryMailbox) {
   // The close query released the service: the new workers end without a size.
   app_.ProcessMessages();
   EXPECT_EQ(Column(3), (std::vector<std::string>(3, "")));
+  EXPECT_TRUE(app_.errors.empty());
+}
+
+TEST_F(MainWindowTest, AfterACalledOffLogOffTheSizesStillMeasuredLandInTheirRows) {
+  auto fs = std::make_shared<HeldFileSystem>("Alice");
+  Create(Once(fs));
+  form().Show();
+  form().Fire(Event::kTimer1Timer);
+  ASSERT_TRUE(PumpUntil([&] { return fs->waiting == 1; }));
+  ASSERT_TRUE(main_->CloseQuery());  // the log-off's question; then the log-off is called off
+  fs->Release();
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+  EXPECT_EQ(Digits(rows()[0].subItems[kSizeItem]), "7000");
+  EXPECT_EQ(Column(kSizeItem), (std::vector<std::string>{rows()[0].subItems[kSizeItem], "7", "7"}));
   EXPECT_TRUE(app_.errors.empty());
 }
 

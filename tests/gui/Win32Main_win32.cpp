@@ -171,7 +171,7 @@ TEST_F(Win32MainTest, OpenFolderItemsFollowTheSelectionAndOpenTheJoinedPath) {
   EXPECT_TRUE(Grayed(file));
 }
 
-TEST_F(Win32MainTest, AnUnwritableSettingsFileKeepsTheWindowOpenUntilItCanBeWritten) {
+TEST_F(Win32MainTest, AnUnwritableSettingsFileRefusesTheFirstCloseAndNotTheNext) {
   Start();
   std::filesystem::create_directory(settings);  // a folder where the file should be
   std::vector<std::wstring> shown;              // every error box, answered
@@ -190,13 +190,13 @@ TEST_F(Win32MainTest, AnUnwritableSettingsFileKeepsTheWindowOpenUntilItCanBeWrit
   PumpFor(*app, 50);
   EXPECT_TRUE(IsWindow(form().Handle()));
   EXPECT_FALSE(app->Terminated());
-  EXPECT_FALSE(SendMessageW(form().Handle(), WM_QUERYENDSESSION, 0, 0)) << "log-off refused";
-  EXPECT_EQ(shown.size(), 2u);
-
-  std::filesystem::remove(settings);
+  // The second request, a log-off's question, is answered yes without a second box.
+  EXPECT_TRUE(SendMessageW(form().Handle(), WM_QUERYENDSESSION, 0, 0));
+  EXPECT_EQ(shown.size(), 1u);
   PostMessageW(form().Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(RunLoop());
-  EXPECT_NE(Setting("Window", "Top"), "<missing>");
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(settings)) << "nothing was saved";
 }
 
 TEST_F(Win32MainTest, ARefreshInsideAScanRunsInFullAndTheOuterScanAddsNothing) {
