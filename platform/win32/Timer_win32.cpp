@@ -17,12 +17,13 @@ void Timer::SetEnabled(bool enabled) {
 }
 
 // A timer runs while it is switched on with an interval above zero; setting either starts its
-// period again.
+// period again. One that the system refuses is off.
 void Timer::Update() {
   if (!owner_) return;
   KillTimer(owner_, kId);
   if (!enabled_ || interval_ <= 0) return;
   if (!SetTimer(owner_, kId, static_cast<UINT>(interval_), nullptr)) {
+    enabled_ = false;
     throw Error("タイマーを取得できません");
   }
 }

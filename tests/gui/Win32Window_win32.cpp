@@ -516,5 +516,23 @@ TEST_F(Win32WindowTest, HandOversAreServedInPumpsAndModalLoopsAndTheLoopEndsAtTh
   EXPECT_TRUE(app.Terminated());
 }
 
+TEST(Win32Timer, ATimerTheSystemRefusesIsReportedOff) {
+  // A window that is gone can own no timer.
+  const HWND gone = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(gone);
+  DestroyWindow(gone);
+  Timer timer;
+  timer.Attach(gone);
+  timer.SetInterval(50);
+  try {
+    timer.SetEnabled(true);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "タイマーを取得できません");
+  }
+  EXPECT_FALSE(timer.Enabled());
+}
+
 }  // namespace
 }  // namespace pelmora::win32
