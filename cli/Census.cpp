@@ -7,6 +7,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "scan/DataDir.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
 #include "ui/RowModel.h"
@@ -64,25 +65,6 @@ class Headless : public ScanTarget, public SizeTarget {
   RowModel rows_;
 };
 
-// A registry that holds nothing but DataDir, as text.
-class OneValueRegistry : public Registry {
- public:
-  explicit OneValueRegistry(const std::string& dataDir) {
-    for (const char16_t unit : text::ToUtf16(dataDir) + u'\0') {
-      value_.data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-      value_.data.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
-    value_.type = kRegSz;
-  }
-  RegistryRead Read(const std::string&, const std::string&, RegistryValue& out) override {
-    out = value_;
-    return RegistryRead::kFound;
-  }
-
- private:
-  RegistryValue value_;
-};
-
 }  // namespace
 
 bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& message,
@@ -132,8 +114,9 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
   Report report;
   std::optional<std::string> error;
   {
+    // A folder given on the command line is used byte for byte.
     std::unique_ptr<Registry> given;
-    if (options.dataDir) given = std::make_unique<OneValueRegistry>(AsDataFolder(*options.dataDir));
+    if (options.dataDir) given = std::make_unique<GivenDataDir>(AsDataFolder(*options.dataDir));
     Registry& registry = given ? *given : SystemRegistry();
     // The debug switch matters only when the registry names no folder.
     const bool debugSwitch =
@@ -155,11 +138,11 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
     WriteJson(report, error, out);
   } else {
     WriteTsv(report, out);
-    err << report.status << "\n";
+    err << text::ValidUtf8(report.status) << "\n";
   }
   out.flush();
   if (error) {
-    err << *error << "\n";
+    err << text::ValidUtf8(*error) << "\n";
     return 1;
   }
   return 0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Text.h"
+
 namespace pelmora::census {
 
 namespace {
@@ -19,9 +21,10 @@ std::string Cell(const ReportRow& row, std::size_t index) {
   return index < row.subItems.size() ? row.subItems[index] : std::string();
 }
 
-std::string EscapeTsv(const std::string& text) {
+// Output is UTF-8 even where the text holds a host folder's name that is not.
+std::string EscapeTsv(const std::string& raw) {
   std::string out;
-  for (const char c : text) {
+  for (const char c : text::ValidUtf8(raw)) {
     switch (c) {
       case '\t':
         out += "\\t";
@@ -42,9 +45,9 @@ std::string EscapeTsv(const std::string& text) {
   return out;
 }
 
-std::string JsonString(const std::string& text) {
+std::string JsonString(const std::string& raw) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (const char c : text::ValidUtf8(raw)) {
     switch (c) {
       case '"':
         out += "\\\"";

@@ -6,7 +6,14 @@
 
 namespace pelmora {
 
+RegistryRead GivenDataDir::Read(const std::string&, const std::string&, RegistryValue& out) {
+  out = {kRegSz, {}};
+  text::AppendUtf16Le(text::ToUtf16(folder_) + u'\0', out.data);
+  return RegistryRead::kFound;
+}
+
 std::string ReadDataDir(Registry& registry) {
+  if (const auto* given = dynamic_cast<const GivenDataDir*>(&registry)) return given->Folder();
   RegistryValue value;
   switch (registry.Read(kDataDirKey, kDataDirValue, value)) {
     case RegistryRead::kMissing:

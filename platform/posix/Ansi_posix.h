@@ -21,9 +21,11 @@ class AnsiConverter {
   AnsiConverter(const AnsiConverter&) = delete;
   AnsiConverter& operator=(const AnsiConverter&) = delete;
 
-  // Undecodable bytes become U+FFFD; never throws on bad input.
+  // As Windows decodes the code page: iconv's table, with Windows' own characters for the bytes
+  // iconv rejects and its default character (932: U+30FB, else U+FFFD) for what is undecodable.
+  // The result is valid UTF-8; never throws on bad input.
   std::string Decode(std::string_view bytes);
-  // Characters the code page lacks become "?".
+  // Characters the code page lacks become "?" (Windows would write a look-alike for some of them).
   std::string Encode(std::string_view utf8);
 
  private:

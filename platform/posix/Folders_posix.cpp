@@ -14,6 +14,7 @@
 
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/posix/HostPath_posix.h"
 
 namespace pelmora::folders {
 
@@ -290,7 +291,7 @@ class Walker {
 
 bool Walk(const std::string& path, Measure what, std::uint64_t& total, WalkHelpers*) {
   Walker walker(what);
-  const bool listed = walker.Run(files::HostPath(path));
+  const bool listed = walker.Run(files::HostFolderPath(path));
   total = walker.total();
   return listed;
 }

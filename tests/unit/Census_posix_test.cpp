@@ -162,6 +162,24 @@ TEST_F(Census, AnErrorPrintsTheRowsSoFarThenItsText) {
   EXPECT_NE(json.out.find("\"rows\":[],\"error\":\"ファイル "), std::string::npos) << json.out;
 }
 
+// A host folder's name need not be UTF-8: it is used byte for byte, and printed as valid UTF-8.
+// Its lines' names are found without regard to case, as through a drive.
+TEST_F(Census, AGivenHostFolderIsUsedByteForByte) {
+  const fs::path data = scratch_.Path() / "data\xFF\xFE";
+  fs::create_directories(data / "ärger.mb" / "sub");
+  WriteBytes(data / "ärger.mb" / "sub" / "mail.eml", "12345");
+  WriteBytes(data / "Folder.lst", "\xEF\xBB\xBFÄRGER.MB\r\n");
+  const std::string shown = Utf8(scratch_.Path()) + "/data\uFFFD\uFFFD/";
+  const Result r =
+      RunCensus(sample_.Path() / "prefix", "--data-dir '" + Utf8(data) + "'", scratch_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\tÄRGER.MB\t1\t1\t5\n");
+  EXPECT_EQ(r.err, " データフォルダ：" + shown + "\n");
+  const Result json =
+      RunCensus(sample_.Path() / "prefix", "--json --data-dir '" + Utf8(data) + "'", scratch_);
+  EXPECT_TRUE(json.out.starts_with("{\"dataDir\":\"" + shown + "\"")) << json.out;
+}
+
 TEST_F(Census, NoDataFolderIsNoError) {
   const Result r = RunCensus(scratch_.Path(), "--json", scratch_);  // an empty prefix
   EXPECT_EQ(r.status, 0);

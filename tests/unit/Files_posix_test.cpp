@@ -9,6 +9,7 @@
 #include "TestPrefix.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
+#include "platform/posix/HostPath_posix.h"
 
 namespace pelmora {
 namespace {
@@ -53,6 +54,108 @@ TEST(HostPath, AnExactNameIsPreferredOverOneDifferingInCase) {
   const std::string drive = test::Utf8(prefix.Path()) + "/dosdevices/c:";
   EXPECT_EQ(files::HostPath("C:\\box\\"), drive + "/box/");
   EXPECT_EQ(files::HostPath("C:\\BOX\\"), drive + "/BOX/");
+}
+
+// Windows' rules on a path's text, before any name is looked up (as GetFullPathNameW gives them
+// under Wine).
+TEST(HostPath, WindowsRulesOnTheText) {
+  TestPrefix prefix;
+  const std::string c = test::Utf8(prefix.Path()) + "/dosdevices/c:";
+  const std::string unc = test::Utf8(prefix.Path()) + "/dosdevices/unc";
+  struct Case {
+    const char* path;
+    std::string root;
+    std::vector<std::string> names;
+    bool trailingSeparator;
+  } cases[] = {
+      {"C:\\t//a.mb", c, {"t", "a.mb"}, false},
+      {"C:\\t\\nosuch\\..\\a.mb", c, {"t", "a.mb"}, false},
+      {"C:\\nosuch\\..\\pelmora\\data\\", c, {"pelmora", "data"}, true},
+      {"C:\\t\\.\\a.mb\\.", c, {"t", "a.mb"}, false},
+      {"C:\\..\\..\\t", c, {"t"}, false},  // never above the root
+      {"C:\\t\\a.mb\\..", c, {"t"}, false},
+      // The last name loses every trailing dot and blank; a name before a separator one dot.
+      {"C:\\t\\a.mb.", c, {"t", "a.mb"}, false},
+      {"C:\\t\\a.mb ", c, {"t", "a.mb"}, false},
+      {"C:\\t\\a.mb. .", c, {"t", "a.mb"}, false},
+      {"C:\\t\\a.mb.\\sub", c, {"t", "a.mb", "sub"}, false},
+      {"C:\\t\\a.mb..\\sub", c, {"t", "a.mb.", "sub"}, false},
+      {"C:\\t\\a.mb \\sub", c, {"t", "a.mb ", "sub"}, false},
+      {"C:\\t\\a.mb \\", c, {"t", "a.mb "}, true},
+      {"C:\\t\\a.mb\\ ..", c, {"t", "a.mb"}, true},
+      {"\\\\?\\C:\\t\\a.mb.\\..", c, {"t", "a.mb.", ".."}, false},  // taken literally
+      {"\\\\server\\share\\..\\..\\x", unc, {"server", "share", "x"}, false},
+      {"\\\\?\\UNC\\server\\share\\x", unc, {"server", "share", "x"}, false},
+      // A host folder is used byte for byte; the lines joined to it follow Windows' rules.
+      {"/data/x./\xFF\xFE/nosuch\\..\\A.MB.", "/data/x./\xFF\xFE/", {"A.MB"}, false},
+      {"/data/x/a.mb ", "/data/x/", {"a.mb"}, false},
+      {"/data/x/..\\..\\y", "/data/x/", {"y"}, false},
+      {"rel\\..\\..\\y", "", {"..", "y"}, false},  // above the working folder: the system's
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.path);
+    const files::SplitPath split = files::SplitWindowsPath(row.path);
+    EXPECT_EQ(split.root, row.root);
+    EXPECT_EQ(split.names, row.names);
+    EXPECT_EQ(split.trailingSeparator, row.trailingSeparator);
+  }
+}
+
+// Names below the root are found without regard to case for all of Unicode, whatever the root;
+// the exact name costs no listing and wins over one that differs in case.
+TEST(HostPath, NamesMatchWithoutCaseForAllOfUnicode) {
+  TestPrefix prefix;
+  const test::fs::path c = prefix.AddDrive('c');
+  test::fs::create_directories(c / "pelmora/ärger/a.mb");
+  test::fs::create_directories(c / "pelmora/ärger/ｍａｉｌ");
+  test::fs::create_directories(c / "pelmora/ärger/αβγ");
+  test::fs::create_directories(c / "pelmora/ärger/straße");
+  test::fs::create_directories(c / "pelmora/ärger/\xFF\xFE");  // a name that is not text
+  const std::string drive = test::Utf8(prefix.Path()) + "/dosdevices/c:";
+  const std::string host = test::Utf8(c) + "/pelmora/ärger/";  // a data folder given as it is
+  struct Case {
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {"C:\\PELMORA\\ÄRGER\\", drive + "/pelmora/ärger/"},
+      {"C:\\pelmora\\ÄRGER\\A.MB", drive + "/pelmora/ärger/a.mb"},
+      {"C:\\pelmora\\ärger\\ＭＡＩＬ", drive + "/pelmora/ärger/ｍａｉｌ"},
+      {"C:\\pelmora\\ärger\\ΑΒΓ\\", drive + "/pelmora/ärger/αβγ/"},
+      {"C:\\pelmora\\ärger\\STRASSE", drive + "/pelmora/ärger/STRASSE"},  // no full folding
+      {"C:\\pelmora\\ärger\\\xFF\xFE", drive + "/pelmora/ärger/\xFF\xFE"},
+      {"C:\\pelmora\\ärger\\\xFF\xFD", drive + "/pelmora/ärger/\xFF\xFD"},
+      {host + "A.MB", host + "a.mb"},
+      {host + "ΑΒΓ\\", host + "αβγ/"},
+      {host + "nosuch\\..\\a.mb.", host + "a.mb"},
+      {host + "a.mb ", host + "a.mb"},
+      {host + "a.mb \\", host + "a.mb /"},
+  };
+  for (const auto& row : cases) EXPECT_EQ(files::HostPath(row.path), row.expected) << row.path;
+}
+
+// The walk lists "path\*.*" as Windows does: a last name with a trailing blank is found by the
+// folder check but not by the listing.
+TEST(HostPath, TheFolderAListingOpens) {
+  TestPrefix prefix;
+  const test::fs::path c = prefix.AddDrive('c');
+  test::fs::create_directories(c / "data/a.mb");
+  const std::string drive = test::Utf8(prefix.Path()) + "/dosdevices/c:";
+  struct Case {
+    const char* path;
+    std::string probed;
+    std::string listed;
+  } cases[] = {
+      {"C:\\DATA\\A.MB", drive + "/data/a.mb", drive + "/data/a.mb"},
+      {"C:\\data\\a.mb.", drive + "/data/a.mb", drive + "/data/a.mb"},
+      {"C:\\data\\a.mb ", drive + "/data/a.mb", drive + "/data/a.mb "},
+      {"C:\\data\\a.mb..", drive + "/data/a.mb", drive + "/data/a.mb."},
+      {"C:\\data\\", drive + "/data/", drive + "/data/"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(files::HostPath(row.path), row.probed);
+    EXPECT_EQ(files::HostFolderPath(row.path), row.listed);
+  }
 }
 
 TEST(ReadWholeFile, ReadsBytesAndReportsTheSystemsText) {

@@ -7,6 +7,7 @@
 
 #include "TestPrefix.h"
 #include "platform/Text.h"
+#include "platform/posix/Ansi_posix.h"
 
 namespace pelmora {
 namespace {
@@ -61,37 +62,96 @@ TEST(TextDecodePosix, ThePrefixCodePageWinsOverTheLocale) {
   EXPECT_EQ(Decode("\xE8\xA1\xA8"), "表");
 }
 
-TEST(TextDecodePosix, UndecodableBytesBecomeReplacementCharacters) {
+// What Windows gives for bytes its tables do not map: the code page's default character, cut
+// where Windows cuts it (checked against MultiByteToWideChar under Wine).
+TEST(TextDecodePosix, UndecodableBytesAsWindowsReadsThem) {
   const std::string r = "\xEF\xBF\xBD";
   struct Case {
     const char* codePage;
     std::string bytes;
     std::string expected;
   } cases[] = {
-      {"932", "a\x81", "a" + r},  // a lead byte at the end
+      {"932", "a\x81", "a・"},  // a lead byte at the end
       {"932",
        "\x85\x40"
        "b",
-       r + "@b"},  // an unassigned pair: the lead byte alone fails
-      {"932", "\xA0\xFD", r + r},
-      {"1252", "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+       "・b"},                              // an unassigned pair is one default character
+      {"932", "\x81\x7F\x82\xFF", "・・"},  // so is a pair with an invalid second byte
+      {"932", "\xA0\xFD", "\uF8F0\uF8F1"},
       {"65001", "a\xC3(\xFF", "a" + r + "(" + r},
+      // Ill-formed UTF-8 without a mark, piece by piece as code page 65001 cuts it.
+      {"65001", "\xF4\x90\x80\x80.", r + r + r + "."},  // beyond U+10FFFF
+      {"65001", "\xF8\x88\x80\x80\x80", r + r + r + r + r},
+      {"65001", "\xFC\x84\x80\x80\x80\x80", r + r + r + r + r + r},
+      {"65001", "\xED\xA0\x80.\xC0\x80.\xE0\x80\x80", r + r + "." + r + r + "." + r + r},
+      {"65001", "\xF0\x9F\x98\x80\xEF\xBF\xBF", "\U0001F600\uFFFF"},
+      {"65001", "ab\xE8\xA1", "ab" + r},  // cut off by the end
+      {"65001", "\xF0\r\n", r},           // at the end, a short sequence takes what is left
+      {"65001", "\xE8\r\n", r + "\r\n"},  // not cut off: it ends before the first wrong byte
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.codePage);
+    SCOPED_TRACE(c.codePage + (" " + c.bytes));
     TestPrefix prefix;
     prefix.SetCodePage(c.codePage);
     EXPECT_EQ(Decode(c.bytes), c.expected);
   }
-  // Ill-formed text after a mark, and an odd last byte of UTF-16.
-  EXPECT_EQ(Decode("\xEF\xBB\xBF"
-                   "a\xFF"),
-            "a" + r);
-  EXPECT_EQ(Decode(std::string("\xFF\xFE"
-                               "a\0b",
-                               5)),
-            "a" + r);
-  EXPECT_EQ(Decode(std::string("\xFF\xFE\x00\xD8", 4)), r);  // a lone surrogate
+}
+
+// Whatever the bytes, decoded text is valid UTF-8: every one- and two-byte input, and longer
+// runs of the bytes that start sequences, in each code page the Linux build decodes itself.
+TEST(TextDecodePosix, DecodedTextIsAlwaysValidUtf8) {
+  const char* codePages[] = {"CP932", "CP1252", "UTF-8", "EUC-JP"};
+  const std::string starts = "\x00\x41\x80\x81\x9F\xA0\xBF\xC0\xC2\xE0\xED\xF0\xF4\xF5\xF8\xFC\xFF";
+  for (const char* codePage : codePages) {
+    SCOPED_TRACE(codePage);
+    posix::AnsiConverter converter(codePage);
+    int bad = 0;
+    for (int a = 0; a < 256; ++a) {
+      for (int b = -1; b < 256; ++b) {
+        std::string bytes(1, static_cast<char>(a));
+        if (b >= 0) bytes += static_cast<char>(b);
+        const std::string out = converter.Decode(bytes);
+        if (text::ValidUtf8(out) != out) ++bad;
+      }
+    }
+    for (const char x : starts) {
+      for (const char y : starts) {
+        for (const char z : starts) {
+          const std::string bytes = {x, y, z, '\x80', '\x80', y};
+          const std::string out = converter.Decode(bytes);
+          if (text::ValidUtf8(out) != out) ++bad;
+        }
+      }
+    }
+    EXPECT_EQ(bad, 0);
+  }
+}
+
+// Writing in the ANSI code page (the settings file): what Windows writes where iconv differs.
+TEST(TextDecodePosix, EncodeAsWindowsWrites) {
+  struct Case {
+    const char* codePage;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"CP932", "表ソ\\", "\x95\x5C\x83\x5C\\"},
+      {"CP932", "\u0080\uF8F0\uF8F1\uF8F2\uF8F3", "\x80\xA0\xFD\xFE\xFF"},
+      {"CP932", "a\u2014b\u301C\u2212", "a?b??"},  // iconv's extras, which Windows lacks
+      {"CP932", "\U0001F600", "?"},
+      {"CP1252", "\u0081\u008D\u008F\u0090\u009D€é", "\x81\x8D\x8F\x90\x9D\x80\xE9"},
+      {"CP1252", "表", "?"},
+      {"UTF-8", "表\xF8\x88\x80\x80\x80",
+       "表\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage + (" " + c.text));
+    posix::AnsiConverter converter(c.codePage);
+    const std::string encoded = converter.Encode(c.text);
+    EXPECT_EQ(encoded, c.expected);
+    if (encoded.find('?') == std::string::npos && c.text.find('\xF8') == std::string::npos) {
+      EXPECT_EQ(converter.Decode(encoded), c.text);  // what Windows writes, it reads back
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,339 @@
+// The ANSI code page on Linux: which one a program under the same Wine prefix would use, and
+// conversion through iconv's tables with what Windows does differently on top.
+#include "platform/posix/Ansi_posix.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <span>
+#include <string>
+
+#include "platform/Text.h"
+#include "platform/posix/AsciiCase_posix.h"
+#include "platform/posix/WineHive_posix.h"
+#include "platform/posix/WinePrefix_posix.h"
+
+namespace pelmora {
+namespace {
+
+using posix::StartsWithNoCase;
+
+const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// The first non-empty of LC_ALL, LC_CTYPE, LANG: the locale that decides the character type.
+std::string LocaleName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    if (const char* v = std::getenv(name); v && *v) return v;
+  }
+  return "";
+}
+
+std::string CodePageOfLocale(const std::string& locale) {
+  if (StartsWithNoCase(locale, "ja")) return "CP932";
+  const size_t dot = locale.find('.');
+  if (dot != std::string::npos) {
+    std::string_view codeset = std::string_view(locale).substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    if (StartsWithNoCase(codeset, "utf-8") && codeset.size() == 5) return "UTF-8";
+    if (StartsWithNoCase(codeset, "utf8") && codeset.size() == 4) return "UTF-8";
+  }
+  return "CP1252";
+}
+
+std::string IconvNameOfCodePage(unsigned long cp) {
+  switch (cp) {
+    case 65001:
+      return "UTF-8";
+    case 20127:
+      return "ASCII";
+    case 20932:
+      return "EUC-JP";
+    case 28591:
+      return "ISO-8859-1";
+    default:
+      return "CP" + std::to_string(cp);
+  }
+}
+
+// The "ACP" value of the prefix's code page key, or 0.
+unsigned long AcpOfSystemHive(const std::string& file) {
+  RegistryValue value;
+  if (!posix::ReadHiveValue(file, "System\\CurrentControlSet\\Control\\Nls\\CodePage", "ACP",
+                            value) ||
+      value.type != kRegSz) {
+    return 0;
+  }
+  const std::u16string units = text::Utf16FromBytes(
+      std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()), false);
+  const std::string digits = text::FromUtf16(units.substr(0, units.find(u'\0')));
+  char* end = nullptr;
+  const unsigned long cp = std::strtoul(digits.c_str(), &end, 10);
+  return !digits.empty() && *end == '\0' ? cp : 0;
+}
+
+bool IconvKnows(const std::string& name) {
+  const iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == kNoIconv) return false;
+  iconv_close(cd);
+  return true;
+}
+
+void AppendUtf8(char32_t cp, std::string& out) {
+  out += text::FromUtf16(std::u16string(1, static_cast<char16_t>(cp)));
+}
+
+// Where Windows' own tables differ from iconv's. Code page 932 (checked against
+// MultiByteToWideChar under Wine over every one- and two-byte input): a lead byte whose pair has
+// no character reads as the default character U+30FB together with its second byte, unless that
+// is a NUL or missing; five single bytes iconv rejects have characters of their own. Code page
+// 1252: the five bytes it leaves undefined are the C1 controls of the same number.
+enum class Table { kOther, kCp932, kCp1252, kUtf8 };
+
+Table TableOf(std::string_view codePage) {
+  if (posix::EqualNoCase(codePage, "CP932")) return Table::kCp932;
+  if (posix::EqualNoCase(codePage, "CP1252")) return Table::kCp1252;
+  if (posix::EqualNoCase(codePage, "UTF-8") || posix::EqualNoCase(codePage, "UTF8")) {
+    return Table::kUtf8;
+  }
+  return Table::kOther;
+}
+
+bool IsLeadByte932(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+bool IsUndefined1252(unsigned char b) {
+  return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+// A character and the single byte Windows writes for it where iconv writes another or none.
+struct EncodeRule {
+  char32_t character;
+  char byte;
+};
+
+constexpr EncodeRule kEncode932[] = {
+    {0x0080, '\x80'},
+    {0xF8F0, '\xA0'},
+    {0xF8F1, '\xFD'},
+    {0xF8F2, '\xFE'},
+    {0xF8F3, '\xFF'},
+    // iconv's CP932 also writes these, which Windows' table lacks.
+    {0x2014, '?'},
+    {0x2016, '?'},
+    {0x203E, '?'},
+    {0x2212, '?'},
+    {0x301C, '?'},
+};
+constexpr EncodeRule kEncode1252[] = {
+    {0x0081, '\x81'}, {0x008D, '\x8D'}, {0x008F, '\x8F'}, {0x0090, '\x90'}, {0x009D, '\x9D'},
+};
+
+// Windows' stand-in for the bytes at the start of rest that iconv rejected, appended to out;
+// returns how many bytes it covers.
+std::size_t DecodeRejected(Table table, std::string_view rest, std::string& out) {
+  const auto b = static_cast<unsigned char>(rest[0]);
+  if (table == Table::kCp932) {
+    if (IsLeadByte932(b)) {
+      AppendUtf8(0x30FB, out);
+      return rest.size() >= 2 && rest[1] != '\0' ? 2 : 1;
+    }
+    switch (b) {
+      case 0x80:
+        AppendUtf8(0x0080, out);
+        break;
+      case 0xA0:
+        AppendUtf8(0xF8F0, out);
+        break;
+      case 0xFD:
+      case 0xFE:
+      case 0xFF:
+        AppendUtf8(0xF8F1 + (b - 0xFD), out);
+        break;
+      default:
+        AppendUtf8(0x30FB, out);
+    }
+    return 1;
+  }
+  if (table == Table::kCp1252 && IsUndefined1252(b)) {
+    AppendUtf8(b, out);
+  } else {
+    out += kReplacement;
+  }
+  return 1;
+}
+
+// The character that starts utf8 and its length in bytes; a malformed start gives 0 and 1.
+char32_t FirstCharacter(std::string_view utf8, std::size_t& length) {
+  const std::u16string units = text::ToUtf16(utf8.substr(0, 4));
+  const char32_t first = units.empty() ? 0 : units[0];
+  length = first < 0x80 ? 1 : first < 0x800 ? 2 : first >= 0xD800 && first <= 0xDBFF ? 4 : 3;
+  if (first == 0xFFFD && !utf8.starts_with("\xEF\xBF\xBD")) length = 1;
+  return first == 0xFFFD ? 0 : first;
+}
+
+// Runs in through cd into out. At an invalid or incomplete sequence bad(out, position) appends
+// what stands in for it and returns how many input bytes it covers; conversion then goes on.
+template <class OnBad>
+void Convert(iconv_t cd, std::string_view in, std::string& out, OnBad bad) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* src = const_cast<char*>(in.data());
+  size_t left = in.size();
+  char buffer[4096];
+  while (left > 0) {
+    char* dst = buffer;
+    size_t room = sizeof buffer;
+    const size_t r = iconv(cd, &src, &left, &dst, &room);
+    const int error = errno;
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+    if (r == static_cast<size_t>(-1) && error != E2BIG) {
+      const size_t skip =
+          std::min(left, std::max<size_t>(1, bad(out, std::string_view(src, left))));
+      src += skip;
+      left -= skip;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  char* dst = buffer;
+  size_t room = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &dst, &room);  // the closing shift sequence, if any
+  out.append(buffer, static_cast<size_t>(dst - buffer));
+}
+
+struct CachedCodePage {
+  std::string prefix;
+  std::string locale;
+  bool hiveExists = false;
+  struct timespec mtime {};
+  off_t size = 0;
+  ino_t inode = 0;
+  std::string codePage;
+};
+
+}  // namespace
+
+namespace posix {
+
+std::string AnsiCodePage() {
+  static std::mutex mutex;
+  static CachedCodePage cache;
+  const std::string prefix = WinePrefix();
+  const std::string locale = LocaleName();
+  const std::string hive = prefix + "/system.reg";
+  struct stat st {};
+  const bool exists = stat(hive.c_str(), &st) == 0;
+  std::lock_guard lock(mutex);
+  const bool same = !cache.codePage.empty() && cache.prefix == prefix && cache.locale == locale &&
+                    cache.hiveExists == exists &&
+                    (!exists || (cache.mtime.tv_sec == st.st_mtim.tv_sec &&
+                                 cache.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+                                 cache.size == st.st_size && cache.inode == st.st_ino));
+  if (same) return cache.codePage;
+  std::string codePage;
+  if (exists) {
+    if (const unsigned long acp = AcpOfSystemHive(hive); acp != 0) {
+      codePage = IconvNameOfCodePage(acp);
+      if (!IconvKnows(codePage)) codePage.clear();
+    }
+  }
+  if (codePage.empty()) codePage = CodePageOfLocale(locale);
+  cache = {prefix,
+           locale,
+           exists,
+           exists ? st.st_mtim : timespec{},
+           exists ? st.st_size : 0,
+           exists ? st.st_ino : 0,
+           codePage};
+  return codePage;
+}
+
+AnsiConverter::AnsiConverter(std::string codePage) : codePage_(std::move(codePage)) {}
+
+AnsiConverter::~AnsiConverter() {
+  if (toUtf8_ != kNoIconv) iconv_close(toUtf8_);
+  if (fromUtf8_ != kNoIconv) iconv_close(fromUtf8_);
+}
+
+std::string AnsiConverter::Decode(std::string_view bytes) {
+  const Table table = TableOf(codePage_);
+  // iconv's UTF-8 passes through forms beyond U+10FFFF and five- and six-byte forms.
+  if (table == Table::kUtf8) return text::DecodeUtf8AsWindows(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  if (toUtf8_ == kNoIconv) toUtf8_ = iconv_open("UTF-8", codePage_.c_str());
+  if (toUtf8_ == kNoIconv) {
+    // A code page iconv lacks: keep ASCII, mark the rest as undecodable.
+    for (const char c : bytes) {
+      if (static_cast<unsigned char>(c) < 0x80) {
+        out += c;
+      } else {
+        out += kReplacement;
+      }
+    }
+    return out;
+  }
+  Convert(toUtf8_, bytes, out, [table](std::string& o, std::string_view rest) {
+    return DecodeRejected(table, rest, o);
+  });
+  return out;
+}
+
+std::string AnsiConverter::Encode(std::string_view utf8) {
+  const Table table = TableOf(codePage_);
+  if (table == Table::kUtf8) return text::ValidUtf8(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  if (fromUtf8_ == kNoIconv) fromUtf8_ = iconv_open(codePage_.c_str(), "UTF-8");
+  if (fromUtf8_ == kNoIconv) {
+    for (const char c : utf8) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    return out;
+  }
+  const auto convert = [this, &out](std::string_view run) {
+    Convert(fromUtf8_, run, out, [](std::string& o, std::string_view rest) -> size_t {
+      o += '?';
+      const auto lead = static_cast<unsigned char>(rest[0]);
+      size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      size_t k = 1;
+      while (k < len && k < rest.size() && (static_cast<unsigned char>(rest[k]) & 0xC0) == 0x80) {
+        ++k;
+      }
+      return k;
+    });
+  };
+  const std::span<const EncodeRule> rules = table == Table::kCp932 ? std::span(kEncode932)
+                                            : table == Table::kCp1252
+                                                ? std::span(kEncode1252)
+                                                : std::span<const EncodeRule>();
+  // Runs of text without a character of the rules go to iconv whole.
+  std::size_t runStart = 0;
+  for (std::size_t at = 0; at < utf8.size() && !rules.empty();) {
+    if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    std::size_t length = 1;
+    const char32_t character = FirstCharacter(utf8.substr(at), length);
+    const auto rule = std::find_if(rules.begin(), rules.end(), [character](const EncodeRule& r) {
+      return r.character == character;
+    });
+    if (rule != rules.end()) {
+      convert(utf8.substr(runStart, at - runStart));
+      out += rule->byte;
+      runStart = at + length;
+    }
+    at += length;
+  }
+  convert(utf8.substr(runStart));
+  return out;
+}
+
+}  // namespace posix
+
+}  // namespace pelmora
