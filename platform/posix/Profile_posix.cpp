@@ -7,15 +7,10 @@
 // matching section, and in it the first matching key, win. Blanks around names and values are
 // dropped, and so is one pair of matching quotes around a value.
 //
-// Writing: the new text goes into a new file in the same folder, which is then renamed over the
-// old one (mode and owner kept; a symbolic link is written through to its target). Only where the
-// folder takes no new file is the file written in place. A file without any write permission bit
-// counts as read-only, even for root.
-#include <fcntl.h>
+// Writing: the whole new text replaces the file through files::ReplaceFile (a new file renamed over
+// the old one; see there for links, modes and the read-only rule).
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -271,79 +266,6 @@ void WriteIn(std::basic_string<C>& s, const std::string& section, const std::str
   s += entry;
 }
 
-// Follows symbolic links to the file that a write must change.
-std::string LinkTarget(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::string link(static_cast<size_t>(st.st_size) + 256, '\0');
-    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n <= 0) break;
-    link.resize(static_cast<size_t>(n));
-    if (link[0] == '/') {
-      path = link;
-    } else {
-      const size_t slash = path.rfind('/');
-      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
-    }
-  }
-  return path;
-}
-
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the file in place, for a folder that takes no new file.
-bool WriteInPlace(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok =
-      WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
-  return close(fd) == 0 && ok;
-}
-
-// Replaces path's content by bytes: a new file beside it, renamed over it. old is the existing
-// file's status, or null when there is none.
-bool Replace(const std::string& path, const std::vector<std::uint8_t>& bytes,
-             const struct stat* old) {
-  static std::atomic<unsigned> counter{0};
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const mode_t mode = old ? (old->st_mode & 07777) : 0666;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) +
-           ".tmp";
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const bool noNewFile = errno == EACCES || errno == EPERM;
-    return old && noNewFile && WriteInPlace(path, bytes);
-  }
-  bool ok = WriteAll(fd, bytes);
-  if (ok && old) {
-    // Owner first: a change of owner may clear set-id bits that the mode then restores.
-    [[maybe_unused]] const int ignored = fchown(fd, old->st_uid, old->st_gid);
-    ok = fchmod(fd, mode) == 0;
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
@@ -361,17 +283,12 @@ std::string ReadString(const std::string& path, const std::string& section, cons
 
 bool WriteString(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value) {
-  const std::string target = LinkTarget(files::HostPath(path));
-  struct stat st {};
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return false;
   std::vector<std::uint8_t> bytes;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return false;
-    if ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) return false;
-    std::string error;
-    if (!files::ReadWholeFile(target, bytes, error)) return false;
-  }
+  struct stat st {};
+  const bool exists = stat(files::HostPath(path).c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return false;
+  std::string error;
+  if (exists && !files::ReadWholeFile(path, bytes, error)) return false;
   FileText t = Split(bytes);
   Codec codec(exists ? t.encoding : Encoding::kUtf8);
   if (t.encoding == Encoding::kUtf16Le || t.encoding == Encoding::kUtf16Be) {
@@ -379,7 +296,7 @@ bool WriteString(const std::string& path, const std::string& section, const std:
   } else {
     WriteIn(t.narrow, section, key, value, codec);
   }
-  return Replace(target, Join(t), exists ? &st : nullptr);
+  return files::ReplaceFile(path, Join(t));
 }
 
 void Flush(const std::string&) {
