@@ -1,17 +1,23 @@
 // The Linux registry stand-in read against hives that Wine itself wrote: the values are imported
 // and added with Wine's own reg tool into one fresh prefix, and Wine saves them in its own forms.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "AsNobody_posix.h"
 #include "TestPrefix.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/posix/WinePrefix_posix.h"
 
 namespace pelmora {
 namespace {
@@ -274,6 +280,35 @@ TEST(RegistryPosixHandwritten, MalformedLinesAreSkipped) {
     RegistryValue out;
     EXPECT_EQ(SystemRegistry().Read("Software\\Bad", name, out), RegistryRead::kMissing) << name;
   }
+}
+
+// Without HOME the prefix lies in the password database's home, and stays right on every thread
+// while other code looks users up through the library's one shared result.
+TEST(RegistryPosixHandwritten, WithoutHomeThePrefixIsInThePasswordHomeOnEveryThread) {
+  test::ScopedEnv prefix("WINEPREFIX", std::nullopt);
+  test::ScopedEnv home("HOME", std::nullopt);
+  EXPECT_TRUE(test::AsNobody([] {
+    const passwd* me = getpwuid(getuid());
+    if (!me) return false;
+    const std::string expected = std::string(me->pw_dir) + "/.wine";
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread other([&] {
+      while (!stop) getpwuid(0);
+    });
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+      readers.emplace_back([&] {
+        for (int i = 0; i < 2000; ++i) {
+          if (posix::WinePrefix() != expected) ++wrong;
+        }
+      });
+    }
+    for (std::thread& r : readers) r.join();
+    stop = true;
+    other.join();
+    return wrong == 0;
+  }));
 }
 
 }  // namespace
