@@ -3,9 +3,10 @@
 //
 // Reading: the encoding comes from a byte-order mark (UTF-8, UTF-16LE, UTF-16BE), else the ANSI
 // code page. Lines end at CR, LF or CR LF. A section starts at a line "[name]" (up to the last
-// "]"); an entry is a line "key=value". Names match without regard to ASCII case; the first
-// matching section, and in it the first matching key, win. Blanks around names and values are
-// dropped, and so is one pair of matching quotes around a value.
+// "]"); an entry is a line "key=value", or a key alone, which has no value (the default is read).
+// Names match without regard to ASCII case; the first matching section, and in it the first
+// matching key, win. Blanks (^Z among them) around names and values are dropped, a NUL ends a name
+// or value, and one pair of matching quotes around a value is dropped.
 //
 // Writing: the whole new text replaces the file through files::ReplaceFile (a new file renamed over
 // the old one; see there for links, modes and the read-only rule).
@@ -109,9 +110,17 @@ class Codec {
   std::optional<posix::AnsiConverter> ansi_;
 };
 
+// ^Z (the DOS end of file) counts as a blank. Wine drops it wherever blanks are dropped; Windows
+// may drop only a final one: we follow Wine.
 template <class C>
 bool IsBlank(C c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == C(0x1A);
+}
+
+// A NUL ends a name or a value as the profile functions see it (follows Wine for names too).
+template <class C>
+std::basic_string_view<C> UpToNul(std::basic_string_view<C> units) {
+  return units.substr(0, units.find(C(0)));
 }
 
 template <class C>
@@ -144,6 +153,7 @@ struct Place {
   size_t entriesEnd = 0;  // end of the section's last non-blank line (its header when none)
   bool entriesEndAtBreak = false;  // whether a line break follows entriesEnd
   bool key = false;
+  bool hasValue = false;  // whether the key's line has a "=": the first key wins even without
   size_t valueBegin = 0;
   size_t valueEnd = 0;
 };
@@ -174,7 +184,7 @@ Place Find(std::basic_string_view<C> s, std::string_view section, std::string_vi
         size_t ne = close - 1;
         while (nb < ne && IsBlank(s[nb])) ++nb;
         while (ne > nb && IsBlank(s[ne - 1])) --ne;
-        if (NameEquals(s.substr(nb, ne - nb), section, codec)) {
+        if (NameEquals(UpToNul(s.substr(nb, ne - nb)), section, codec)) {
           place.section = true;
           place.entriesEnd = end;
           place.entriesEndAtBreak = end < s.size();
@@ -187,12 +197,12 @@ Place Find(std::basic_string_view<C> s, std::string_view section, std::string_vi
     place.entriesEndAtBreak = end < s.size();
     size_t eq = b;
     while (eq < e && s[eq] != '=') ++eq;
-    if (eq == e) continue;
     size_t ne = eq;
     while (ne > b && IsBlank(s[ne - 1])) --ne;
-    if (!NameEquals(s.substr(b, ne - b), key, codec)) continue;
+    if (!NameEquals(UpToNul(s.substr(b, ne - b)), key, codec)) continue;
     place.key = true;
-    place.valueBegin = eq + 1;
+    place.hasValue = eq < e;
+    place.valueBegin = place.hasValue ? eq + 1 : e;
     while (place.valueBegin < e && IsBlank(s[place.valueBegin])) ++place.valueBegin;
     place.valueEnd = e;
     break;
@@ -204,8 +214,9 @@ template <class C>
 std::string ReadIn(std::basic_string_view<C> s, const std::string& section, const std::string& key,
                    const std::string& def, Codec& codec) {
   const Place place = Find(s, section, key, codec);
-  if (!place.key) return def;
-  std::basic_string_view<C> value = s.substr(place.valueBegin, place.valueEnd - place.valueBegin);
+  if (!place.key || !place.hasValue) return def;
+  std::basic_string_view<C> value =
+      UpToNul(s.substr(place.valueBegin, place.valueEnd - place.valueBegin));
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
     value = value.substr(1, value.size() - 2);
   }
@@ -238,6 +249,7 @@ void WriteIn(std::basic_string<C>& s, const std::string& section, const std::str
   const Place place = Find(view, section, key, codec);
   std::basic_string<C> text;
   if (place.key) {
+    if (!place.hasValue) text += C('=');
     codec.Encode(value, text);
     s.replace(place.valueBegin, place.valueEnd - place.valueBegin, text);
     return;
@@ -290,7 +302,8 @@ bool WriteString(const std::string& path, const std::string& section, const std:
   std::string error;
   if (exists && !files::ReadWholeFile(path, bytes, error)) return false;
   FileText t = Split(bytes);
-  Codec codec(exists ? t.encoding : Encoding::kUtf8);
+  // A new file is ANSI, as Wine's WritePrivateProfileString makes it: read back the same way.
+  Codec codec(t.encoding);
   if (t.encoding == Encoding::kUtf16Le || t.encoding == Encoding::kUtf16Be) {
     WriteIn(t.wide, section, key, value, codec);
   } else {

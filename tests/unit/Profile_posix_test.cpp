@@ -226,5 +226,26 @@ TEST(ProfilePosix, AnsiFilesInTheCodePageOfThePrefix) {
   EXPECT_EQ(test::ReadBytes(path), "[\x83\x5D]\r\nk=1\r\n[Account]\r\nName=\x8E\x52\x93\x63?\r\n");
 }
 
+TEST(ProfilePosix, ANewFileIsWrittenAndReadInTheAnsiCodePage) {
+  const struct {
+    const char* codePage;
+    const char* value;
+    std::string bytes;
+  } cases[] = {
+      {"932", "±山田", "\x81\x7D\x8E\x52\x93\x63"},
+      {"1252", "±é", "\xB1\xE9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    test::TestPrefix prefix;
+    prefix.SetCodePage(c.codePage);
+    TempDir dir;
+    const std::string path = dir / "new.ini";
+    ASSERT_TRUE(profile::WriteString(path, "Account", "Name", c.value));
+    EXPECT_EQ(test::ReadBytes(path), "[Account]\r\nName=" + c.bytes + "\r\n");
+    EXPECT_EQ(profile::ReadString(path, "Account", "Name", ""), c.value);
+  }
+}
+
 }  // namespace
 }  // namespace pelmora
