@@ -3,19 +3,15 @@
 //
 // Reading: the encoding comes from a byte-order mark (UTF-8, UTF-16LE, UTF-16BE), else the ANSI
 // code page. Lines end at CR, LF or CR LF. A section starts at a line "[name]" (up to the last
-// "]"); an entry is a line "key=value". Names match without regard to ASCII case; the first
-// matching section, and in it the first matching key, win. Blanks around names and values are
-// dropped, and so is one pair of matching quotes around a value.
+// "]"); an entry is a line "key=value", or a key alone, which has no value (the default is read).
+// Names match without regard to ASCII case; the first matching section, and in it the first
+// matching key, win. Blanks (^Z among them) around names and values are dropped, a NUL ends a name
+// or value, and one pair of matching quotes around a value is dropped.
 //
-// Writing: the new text goes into a new file in the same folder, which is then renamed over the
-// old one (mode and owner kept; a symbolic link is written through to its target). Only where the
-// folder takes no new file is the file written in place. A file without any write permission bit
-// counts as read-only, even for root.
-#include <fcntl.h>
+// Writing: the whole new text replaces the file through files::ReplaceFile (a new file renamed over
+// the old one; see there for links, modes and the read-only rule).
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -114,9 +110,17 @@ class Codec {
   std::optional<posix::AnsiConverter> ansi_;
 };
 
+// ^Z (the DOS end of file) counts as a blank. Wine drops it wherever blanks are dropped; Windows
+// may drop only a final one: we follow Wine.
 template <class C>
 bool IsBlank(C c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == C(0x1A);
+}
+
+// A NUL ends a name or a value as the profile functions see it (follows Wine for names too).
+template <class C>
+std::basic_string_view<C> UpToNul(std::basic_string_view<C> units) {
+  return units.substr(0, units.find(C(0)));
 }
 
 template <class C>
@@ -149,6 +153,7 @@ struct Place {
   size_t entriesEnd = 0;  // end of the section's last non-blank line (its header when none)
   bool entriesEndAtBreak = false;  // whether a line break follows entriesEnd
   bool key = false;
+  bool hasValue = false;  // whether the key's line has a "=": the first key wins even without
   size_t valueBegin = 0;
   size_t valueEnd = 0;
 };
@@ -179,7 +184,7 @@ Place Find(std::basic_string_view<C> s, std::string_view section, std::string_vi
         size_t ne = close - 1;
         while (nb < ne && IsBlank(s[nb])) ++nb;
         while (ne > nb && IsBlank(s[ne - 1])) --ne;
-        if (NameEquals(s.substr(nb, ne - nb), section, codec)) {
+        if (NameEquals(UpToNul(s.substr(nb, ne - nb)), section, codec)) {
           place.section = true;
           place.entriesEnd = end;
           place.entriesEndAtBreak = end < s.size();
@@ -192,12 +197,12 @@ Place Find(std::basic_string_view<C> s, std::string_view section, std::string_vi
     place.entriesEndAtBreak = end < s.size();
     size_t eq = b;
     while (eq < e && s[eq] != '=') ++eq;
-    if (eq == e) continue;
     size_t ne = eq;
     while (ne > b && IsBlank(s[ne - 1])) --ne;
-    if (!NameEquals(s.substr(b, ne - b), key, codec)) continue;
+    if (!NameEquals(UpToNul(s.substr(b, ne - b)), key, codec)) continue;
     place.key = true;
-    place.valueBegin = eq + 1;
+    place.hasValue = eq < e;
+    place.valueBegin = place.hasValue ? eq + 1 : e;
     while (place.valueBegin < e && IsBlank(s[place.valueBegin])) ++place.valueBegin;
     place.valueEnd = e;
     break;
@@ -209,8 +214,9 @@ template <class C>
 std::string ReadIn(std::basic_string_view<C> s, const std::string& section, const std::string& key,
                    const std::string& def, Codec& codec) {
   const Place place = Find(s, section, key, codec);
-  if (!place.key) return def;
-  std::basic_string_view<C> value = s.substr(place.valueBegin, place.valueEnd - place.valueBegin);
+  if (!place.key || !place.hasValue) return def;
+  std::basic_string_view<C> value =
+      UpToNul(s.substr(place.valueBegin, place.valueEnd - place.valueBegin));
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
     value = value.substr(1, value.size() - 2);
   }
@@ -243,6 +249,7 @@ void WriteIn(std::basic_string<C>& s, const std::string& section, const std::str
   const Place place = Find(view, section, key, codec);
   std::basic_string<C> text;
   if (place.key) {
+    if (!place.hasValue) text += C('=');
     codec.Encode(value, text);
     s.replace(place.valueBegin, place.valueEnd - place.valueBegin, text);
     return;
@@ -271,79 +278,6 @@ void WriteIn(std::basic_string<C>& s, const std::string& section, const std::str
   s += entry;
 }
 
-// Follows symbolic links to the file that a write must change.
-std::string LinkTarget(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::string link(static_cast<size_t>(st.st_size) + 256, '\0');
-    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n <= 0) break;
-    link.resize(static_cast<size_t>(n));
-    if (link[0] == '/') {
-      path = link;
-    } else {
-      const size_t slash = path.rfind('/');
-      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
-    }
-  }
-  return path;
-}
-
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the file in place, for a folder that takes no new file.
-bool WriteInPlace(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok =
-      WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
-  return close(fd) == 0 && ok;
-}
-
-// Replaces path's content by bytes: a new file beside it, renamed over it. old is the existing
-// file's status, or null when there is none.
-bool Replace(const std::string& path, const std::vector<std::uint8_t>& bytes,
-             const struct stat* old) {
-  static std::atomic<unsigned> counter{0};
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const mode_t mode = old ? (old->st_mode & 07777) : 0666;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) +
-           ".tmp";
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const bool noNewFile = errno == EACCES || errno == EPERM;
-    return old && noNewFile && WriteInPlace(path, bytes);
-  }
-  bool ok = WriteAll(fd, bytes);
-  if (ok && old) {
-    // Owner first: a change of owner may clear set-id bits that the mode then restores.
-    [[maybe_unused]] const int ignored = fchown(fd, old->st_uid, old->st_gid);
-    ok = fchmod(fd, mode) == 0;
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
@@ -361,25 +295,21 @@ std::string ReadString(const std::string& path, const std::string& section, cons
 
 bool WriteString(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value) {
-  const std::string target = LinkTarget(files::HostPath(path));
-  struct stat st {};
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return false;
   std::vector<std::uint8_t> bytes;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return false;
-    if ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) return false;
-    std::string error;
-    if (!files::ReadWholeFile(target, bytes, error)) return false;
-  }
+  struct stat st {};
+  const bool exists = stat(files::HostPath(path).c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return false;
+  std::string error;
+  if (exists && !files::ReadWholeFile(path, bytes, error)) return false;
   FileText t = Split(bytes);
-  Codec codec(exists ? t.encoding : Encoding::kUtf8);
+  // A new file is ANSI, as Wine's WritePrivateProfileString makes it: read back the same way.
+  Codec codec(t.encoding);
   if (t.encoding == Encoding::kUtf16Le || t.encoding == Encoding::kUtf16Be) {
     WriteIn(t.wide, section, key, value, codec);
   } else {
     WriteIn(t.narrow, section, key, value, codec);
   }
-  return Replace(target, Join(t), exists ? &st : nullptr);
+  return files::ReplaceFile(path, Join(t));
 }
 
 void Flush(const std::string&) {

@@ -1,9 +1,16 @@
 // What the Linux profile layer adds to the shared table: file modes, links, the read-only rule,
 // Windows paths through the prefix, and ANSI files.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "AsNobody_posix.h"
@@ -92,6 +99,101 @@ TEST(ProfilePosix, AFolderThatTakesNoNewFileIsWrittenInPlace) {
   EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
+// A save that cannot grow the file, in a folder that takes no new file: the file is written in
+// place, and must keep its old bytes when the new ones do not fit. Each way of running out of room
+// runs in a child process (run as root, it saves as nobody); the child's exit code tells the
+// outcome.
+enum Outcome {
+  kKept = 0,
+  kWritten = 1,
+  kChanged = 2,
+  kSetupFailed = 3,
+  kFitFailed = 4,
+  kNotHere = 77
+};
+
+// A settings file of size bytes.
+std::string SettingsOf(size_t size) {
+  std::string text = "[Window]\r\nTop=1\r\n[Debug]\r\nNote=";
+  const std::string end = "\r\n";
+  text += std::string(size - text.size() - end.size(), 'x') + end;
+  return text;
+}
+
+Outcome SaveWithoutRoom(const std::string& folder, const std::function<bool()>& takeRoomAway) {
+  const std::string path = folder + "/Pelmora.ini";
+  const std::string before = SettingsOf(4090);  // one block, as the report found it
+  test::WriteBytes(path, before);
+  if (chmod(path.c_str(), 0666) != 0 || !takeRoomAway() || chmod(folder.c_str(), 0555) != 0) {
+    return kSetupFailed;
+  }
+  // Root would still make files in the folder.
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kSetupFailed;
+  // 4 094 bytes still fit the block; 4 106 do not.
+  if (!profile::WriteString(path, "Window", "Top", "-1280")) return kFitFailed;
+  if (profile::WriteString(path, "Debug", "More", "12345")) return kWritten;
+  std::string expected = before;
+  expected.replace(expected.find("Top=1"), 5, "Top=-1280");
+  if (test::ReadBytes(path) != expected) return kChanged;
+  return kKept;
+}
+
+Outcome InChild(const std::function<Outcome()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kSetupFailed;
+  return static_cast<Outcome>(WEXITSTATUS(status));
+}
+
+TEST(ProfilePosix, ASaveThatDoesNotFitKeepsTheOldFile) {
+  const struct {
+    const char* what;
+    std::function<Outcome(const std::string&)> run;
+  } cases[] = {
+      {"a full file system (a small tmpfs of our own)",
+       [](const std::string& folder) {
+         if (unshare(CLONE_NEWNS) != 0 ||
+             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+           return kNotHere;
+         }
+         return SaveWithoutRoom(folder, [&] {
+           // Fills every free block: the settings file keeps only the block it has.
+           const std::string filler = folder + "/filler";
+           FILE* out = std::fopen(filler.c_str(), "wb");
+           const std::string block(512, 'f');
+           while (out && std::fwrite(block.data(), 1, block.size(), out) == block.size() &&
+                  std::fflush(out) == 0) {
+           }
+           if (out) std::fclose(out);  // fails too: the buffer cannot be flushed
+           return out != nullptr;
+         });
+       }},
+      {"a file-size limit of one block",
+       [](const std::string& folder) {
+         return SaveWithoutRoom(folder, [] {
+           const rlimit limit{4096, 4096};
+           return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string folder = dir / "";
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const Outcome outcome = InChild([&] { return c.run(folder); });
+    if (outcome == kNotHere) {
+      std::printf("skipped: %s (no mount namespace for us here)\n", c.what);
+      continue;
+    }
+    EXPECT_EQ(outcome, kKept)
+        << "1: the longer save succeeded; 2: the file changed; 3: setup; 4: a fitting save failed";
+  }
+}
+
 TEST(ProfilePosix, NotAFileIsNotWritten) {
   TempDir dir;
   fs::create_directories(dir.Path() / "folder.ini");
@@ -123,6 +225,27 @@ TEST(ProfilePosix, AnsiFilesInTheCodePageOfThePrefix) {
   EXPECT_EQ(profile::ReadString(path, "Account", "Name", ""), "表ソ");
   ASSERT_TRUE(profile::WriteString(path, "Account", "Name", "山田€"));  // no € in CP932
   EXPECT_EQ(test::ReadBytes(path), "[\x83\x5D]\r\nk=1\r\n[Account]\r\nName=\x8E\x52\x93\x63?\r\n");
+}
+
+TEST(ProfilePosix, ANewFileIsWrittenAndReadInTheAnsiCodePage) {
+  const struct {
+    const char* codePage;
+    const char* value;
+    std::string bytes;
+  } cases[] = {
+      {"932", "±山田", "\x81\x7D\x8E\x52\x93\x63"},
+      {"1252", "±é", "\xB1\xE9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    test::TestPrefix prefix;
+    prefix.SetCodePage(c.codePage);
+    TempDir dir;
+    const std::string path = dir / "new.ini";
+    ASSERT_TRUE(profile::WriteString(path, "Account", "Name", c.value));
+    EXPECT_EQ(test::ReadBytes(path), "[Account]\r\nName=" + c.bytes + "\r\n");
+    EXPECT_EQ(profile::ReadString(path, "Account", "Name", ""), c.value);
+  }
 }
 
 }  // namespace

@@ -85,7 +85,23 @@ const Case kCases[] = {
     {"a lone quote stays", "[S]\r\nk=\"\r\n", Call::kRead, "S", "k", "", "\""},
     {"empty quotes", "[S]\r\nk=\"\"\r\n", Call::kRead, "S", "k", "d", ""},
     {"equals sign inside the value", "[S]\r\nk=a=b\r\n", Call::kRead, "S", "k", "", "a=b"},
-    {"a line without equals sign is no entry", "[S]\r\nk\r\n", Call::kRead, "S", "k", "d", "d"},
+    {"a line without equals sign has no value", "[S]\r\nk\r\n", Call::kRead, "S", "k", "d", "d"},
+    {"the first key wins even without a value", "[S]\r\nk\r\nk=After\r\n", Call::kRead, "S", "k",
+     "d", "d"},
+    {"a NUL ends a value", "[S]\r\nk=ab\0cd\r\n"s, Call::kRead, "S", "k", "", "ab"},
+    {"a NUL ends a quoted value before its quote", "[S]\r\nk=\"ab\0cd\"\r\n"s, Call::kRead, "S",
+     "k", "", "\"ab"},
+    {"a NUL ends a name", "[S\0x]\r\nk\0y=v\r\n"s, Call::kRead, "S", "k", "", "v"},
+    {"a ^Z at the end of the file", "[Account]\r\nName=Ctrl Z\x1A", Call::kRead, "Account", "Name",
+     "", "Ctrl Z"},
+    {"a ^Z at the end of a line", "[S]\r\nk=v\x1A\x1A\r\nz=1\r\n", Call::kRead, "S", "k", "", "v"},
+    {"a ^Z before a value", "[S]\r\nk=\x1Av\r\n", Call::kRead, "S", "k", "", "v"},
+    {"a ^Z inside a value stays",
+     "[S]\r\nk=a\x1A"
+     "b\r\n",
+     Call::kRead, "S", "k", "",
+     "a\x1A"
+     "b"},
     {"a comment is no entry", "[S]\r\n;k=v\r\n", Call::kRead, "S", "k", "d", "d"},
     {"value cut to 2047 characters", "[S]\r\nk=" + std::string(3000, 'x') + "\r\n", Call::kRead,
      "S", "k", "", std::string(2047, 'x')},
@@ -127,6 +143,8 @@ const Case kCases[] = {
     {"replace an empty value", "[S]\r\nk=\r\n", Call::kWrite, "S", "k", "1", "[S]\r\nk=1\r\n"},
     {"replace the first of two keys", "[S]\r\nk=1\r\nk=2\r\n", Call::kWrite, "S", "k", "3",
      "[S]\r\nk=3\r\nk=2\r\n"},
+    {"a first key without a value takes the value", "[S]\r\nk\r\nk=After\r\n", Call::kWrite, "S",
+     "k", "v", "[S]\r\nk=v\r\nk=After\r\n"},
     {"replace in the first of two sections", "[S]\r\nk=1\r\n[S]\r\nk=2\r\n", Call::kWrite, "S", "k",
      "3", "[S]\r\nk=3\r\n[S]\r\nk=2\r\n"},
     {"add a key after the section's last entry", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", Call::kWrite,
@@ -206,6 +224,17 @@ TEST(Profile, TableOfCases) {
           << section << "/" << key;
     }
   }
+}
+
+// A new file is written in the ANSI code page, as the Windows profile functions make it, and
+// read back in it: "±×°" exist in the code pages 1252 and 932 alike.
+TEST(Profile, ANewFileReadsBackANonAsciiValue) {
+  TempDir dir;
+  const std::string path = dir / "new.ini";
+  ASSERT_TRUE(profile::WriteString(path, "S", "k", "±×°"));
+  EXPECT_EQ(profile::ReadString(path, "S", "k", ""), "±×°");
+  ASSERT_TRUE(profile::WriteString(path, "S", "k2", "×"));
+  EXPECT_EQ(profile::ReadString(path, "S", "k", ""), "±×°");
 }
 
 TEST(Profile, AReadOnlyFileIsNotWritten) {
