@@ -12,7 +12,8 @@ the run, so the prefix's ANSI code page is 932 for both. It prints one line per 
 "DIFFERENT", with the differing fields below, and fails when any case differs.
 
 The builds default to build/linux and build/windows of the source tree, or $PELMORA_LINUX_BUILD
-and $PELMORA_WINDOWS_BUILD. --only runs the cases whose name contains TEXT (for debugging).
+and $PELMORA_WINDOWS_BUILD. --only runs the cases whose name contains TEXT; --show prints what
+the Windows census reported for each (both for debugging).
 """
 import argparse
 import dataclasses
@@ -71,6 +72,9 @@ def ini_case(name, ini, wine=""):
 WINDOWS_ONLY_932 = [(0x80, "\u0080"), (0xA0, "\uf8f0"), (0xFD, "\uf8f1"), (0xFE, "\uf8f2"),
                     (0xFF, "\uf8f3")]
 JAPANESE = ["受信箱", "送信済み\\2024", "ソ表"]  # "ソ" and "表" end in 0x5C, the separator's byte
+INVALID_TRAIL = ("Wine takes the lead byte and its invalid trail byte as one default character; "
+                 "whether Windows keeps the trail byte is not checked here")
+INI_RULE = "Wine's profile reading; Windows' own is not checked here"
 HIDDEN = {".index": 16, ".sync\\state": 7, "Attach\\.lock": 1, "Attach\\添付.dat": 2000}
 
 CASES = [
@@ -78,9 +82,10 @@ CASES = [
     ini_case("ini: CP932 bytes 80 A0 FD FE FF in Name", mailbox_ini(b"x\x80\xa0\xfd\xfe\xffy")),
     *[Case("lst: CP932 byte %02X in a line" % byte, fixture([b"m" + bytes([byte])], mb("m" + char)))
       for byte, char in WINDOWS_ONLY_932],
-    ini_case("ini: lead byte with an invalid trail byte (81 20) in Name", mailbox_ini(b"x\x81 y")),
+    ini_case("ini: lead byte with an invalid trail byte (81 20) in Name", mailbox_ini(b"x\x81 y"),
+             wine=INVALID_TRAIL),
     Case("lst: lead byte with an invalid trail byte (81 20) in a line",
-         fixture([b"m\x81 n"], mb("m\u30fbn"))),
+         fixture([b"m\x81 n"], mb("m\u30fbn")), wine=INVALID_TRAIL),
     # Windows path rules: letter case, "..", trailing dots and blanks.
     Case("lst: A.MB, a.mb on disk, --data-dir a host folder", fixture(["A.MB"], mb("a.mb")),
          host_arg=True),
@@ -94,12 +99,15 @@ CASES = [
     Case("DataDir C:\\nosuch\\..\\pelmora\\data\\", fixture(["a.mb"], mb("a.mb")),
          data_dir="C:\\nosuch\\..\\pelmora\\data\\"),
     Case("lst: a.mb. (trailing dot)", fixture(["a.mb."], mb("a.mb"))),
-    Case("lst: 'a.mb ' (trailing blank)", fixture(["a.mb "], mb("a.mb"))),
+    Case("lst: 'a.mb ' (trailing blank)", fixture(["a.mb "], mb("a.mb")),
+         wine="the empty size is Wine's scripting runtime failing on the blank; Windows' own is "
+              "not checked here"),
     # INI details.
-    ini_case("ini: Name=ab<NUL>cd", mailbox_ini(b"ab\0cd")),
+    ini_case("ini: Name=ab<NUL>cd", mailbox_ini(b"ab\0cd"), wine=INI_RULE),
     ini_case("ini: Name=Ctrl Z<^Z> at the end of the file", b"[Account]\r\nName=Ctrl Z\x1a",
-             wine="Wine drops a ^Z that ends the file; real Windows is not checked here"),
-    ini_case("ini: Name without '=', then Name=After", b"[Account]\r\nName\r\nName=After\r\n"),
+             wine=INI_RULE),
+    ini_case("ini: Name without '=', then Name=After", b"[Account]\r\nName\r\nName=After\r\n",
+             wine=INI_RULE),
     # Shapes that already agree, kept so.
     *[Case("lst: %s" % encoding, fixture(JAPANESE, *[mb(line) for line in JAPANESE],
                                           encoding=encoding))
@@ -118,7 +126,9 @@ CASES = [
          fixture(["a", "", "b"], mb("a"), mb("b"))),
     Case("lst: one line break only", fixture(b"\r\n", mb("a"))),
     Case("lst: empty file", fixture(b"", mb("a"))),
-    Case("lst: missing", fixture(None, mb("a"))),
+    Case("lst: missing", fixture(None, mb("a")),
+         wine="the failure's text is Wine's Japanese message table's; Windows words it "
+              "\"指定されたファイルが見つかりません。\""),
     Case("ini: missing MailBox.ini", fixture(["a"], mb("a", name=None))),
     Case("lst: the third line's folder missing",
          fixture(["a", "b", "c"], mb("a"), mb("b"), mb("d"))),
@@ -126,17 +136,22 @@ CASES = [
          fixture(["acct", "acct\\受信箱", "acct\\受信箱\\2024"], mb("acct"), mb("acct\\受信箱"),
                  mb("acct\\受信箱\\2024"))),
     Case("hidden files and folders", fixture(["a"], mb("a", files=HIDDEN, folders=[".empty"])),
-         wine="Wine shows names with a leading dot as hidden; both walks admit hidden entries"),
+         wine="Wine marks names with a leading dot hidden, where Windows keeps an attribute; "
+              "both walks admit hidden entries alike"),
     Case("DataDir empty", fixture(["a"], mb("a")), data_dir=""),
 ]
 
 
-def run(args, env):
+def run(args, env, timeout=120):
+    """`args` run to their end. Output goes to files, not pipes: a server or a service that Wine
+    starts on the way keeps running with the pipes it inherited."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        code = subprocess.run(args, env=env, stdout=out, stderr=err, timeout=120).returncode
+        code = subprocess.run(args, env=env, stdout=out, stderr=err, timeout=timeout).returncode
         out.seek(0)
         err.seek(0)
         return subprocess.CompletedProcess(args, code, out.read(), err.read())
+
+assert len({c.name for c in CASES}) == len(CASES), "case names are keys: each must be unique"
 
 
 class Setup(Exception):
@@ -189,18 +204,19 @@ class Wine:
         self.env = dict(env, WINEPREFIX=prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
 
-    def run(self, args):
-        """`args` run to their end; output to files, since a server or a service that Wine starts
-        on the way keeps running with the pipes it inherited."""
-        return run(args, self.env)
+    def run(self, args, timeout=120):
+        return run(args, self.env, timeout)
 
     def make(self):
-        result = self.run([os.path.join(SOURCE, "scripts", "wine-prefix"), self.prefix])
+        # Made once per build tree: the first run takes a minute longer.
+        result = self.run([os.path.join(SOURCE, "scripts", "wine-prefix"), self.prefix], 900)
         if result.returncode != 0:
             raise Setup("scripts/wine-prefix failed: " + result.stderr.decode(errors="replace"))
 
     def start(self):
-        self.run(["wineserver", "-p"])
+        # Kept for half a minute after the last Wine process: long enough between two runs, and
+        # it ends by itself should this script be killed.
+        self.run(["wineserver", "-p30"])
 
     def stop(self):
         self.run(["wineserver", "-k"])
@@ -230,7 +246,10 @@ def windows_path(host):
 
 
 def census(cmd, env):
-    result = run(cmd, env)
+    try:
+        result = run(cmd, env)
+    except subprocess.TimeoutExpired:
+        return {"exit": "timed out", "stdout": "", "stderr": ""}
     return {"exit": result.returncode,
             "stdout": result.stdout.decode("utf-8", errors="backslashreplace"),
             "stderr": result.stderr.decode("utf-8", errors="backslashreplace")}
@@ -289,6 +308,7 @@ def main():
     parser.add_argument("--windows", default=os.environ.get(
         "PELMORA_WINDOWS_BUILD", os.path.join(SOURCE, "build", "windows")))
     parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--show", action="store_true", help="print the Windows census's output")
     args = parser.parse_args()
     linux_census = os.path.join(os.path.abspath(args.linux), "cli", "pelmora-census")
     windows_census = os.path.join(os.path.abspath(args.windows), "cli", "pelmora-census.exe")
@@ -318,8 +338,9 @@ def main():
         case.make(data)
         if not case.host_arg:
             return ["--json"], ["--json"], {}
-        return (["--json", "--data-dir", data.root], ["--json", "--data-dir", windows_path(data.root)],
-                {data.root + "/": windows_path(data.root) + "\\"})
+        windows = windows_path(data.root)
+        return (["--json", "--data-dir", data.root], ["--json", "--data-dir", windows],
+                {data.root + "/": windows + "\\"})
 
     groups = list(dict.fromkeys(c.data_dir for c in cases))
     results = {}
@@ -349,6 +370,8 @@ def main():
         differing += bool(diff)
         print("%-9s %s%s" % ("DIFFERENT" if diff else "same", case.name,
                              "  [Wine: %s]" % case.wine if case.wine else ""))
+        if args.show:
+            print("    " + r["windows"]["stdout"].replace("\n", "\n    ") + r["windows"]["stderr"])
         for key, linux, windows in diff:
             print("    %-16s linux %s\n    %-16s wine  %s" % (key, show(linux), "", show(windows)))
     print("%d of %d cases differ" % (differing, len(cases)))
