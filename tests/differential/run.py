@@ -116,10 +116,23 @@ CASES = [
       for encoding in ("cp932", "utf-8-bom", "utf-16le-bom")],
     ini_case("ini: Name in another section only, then [Account] without it",
              b"[Other]\r\nName=no\r\n[Account]\r\nMail=a@example.jp\r\n"),
+    *[ini_case("ini: %s" % label, ini) for label, ini in (
+        ("blanks around the key and the value", b"[Account]\r\n  Name  =  spaced out  \r\n"),
+        ("the value in double quotes", b"[Account]\r\nName=\"quoted\"\r\n"),
+        ("section and key in other letter case", b"[account]\r\nNAME=upper\r\n"),
+        ("two [Account] sections", b"[Account]\r\nMail=m\r\n[Account]\r\nName=second\r\n"),
+        ("a comment line before the key", b"[Account]\r\n;Name=comment\r\nName=real\r\n"),
+        ("UTF-8 without a mark, read as CP932", mailbox_ini("山田 café".encode("utf-8"))),
+        ("Name of 3000 characters (2047 are read)", mailbox_ini(b"n" * 2999 + b"e")))],
     *[Case("lst: line ends %s" % label, fixture(["a", "b"], mb("a"), mb("b"), newline=newline))
       for label, newline in (("CR LF", "\r\n"), ("LF", "\n"), ("CR", "\r"))],
     *[Case("ini: line ends %s" % label, fixture(["a.mb"], mb("a.mb", name="n", newline=newline)))
       for label, newline in (("LF", "\n"), ("CR", "\r"))],
+    # "é" in UTF-8 is C3 A9, two CP932 half-width katakana: the folder's name as Windows reads it.
+    Case("lst: UTF-8 without a mark, read as CP932",
+         fixture(["café".encode("utf-8")], mb("caf\uff83\uff69"))),
+    Case("lst: a NUL ends the text", fixture(b"a\r\nb\0c\r\nd\r\n", mb("a"), mb("b"), mb("d"))),
+    Case("lst: '/' between names", fixture(["acct/inbox"], mb("acct\\inbox"))),
     Case("lst: no line break after the last line", fixture(["a", "b"], mb("a"), mb("b"),
                                                            final_newline=False)),
     Case("lst: an empty line between lines (counts the whole data folder)",
