@@ -6,8 +6,10 @@
 
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "platform/win32/Console_win32.h"
 #include "platform/win32/Toolkit_win32.h"
 #include "settings/IniFile.h"
+#include "ui/CommandLine.h"
 #include "ui/Program.h"
 
 namespace {
@@ -23,6 +25,10 @@ int StarterShowCommand() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // --help and --version; a GUI program, so Deliver finds where the text can be read.
+  if (const auto answer =
+          pelmora::cmdline::BeforeWindow("Pelmora", pelmora::win32::Arguments(), std::nullopt))
+    return pelmora::win32::Deliver(answer->status, answer->out, answer->err, "Pelmora");
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   {
     // Takes the provisional title from the executable's name. The main window is an unowned

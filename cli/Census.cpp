@@ -67,9 +67,10 @@ class Headless : public ScanTarget, public SizeTarget {
 
 }  // namespace
 
-bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& message,
-                    bool& help) {
-  help = false;
+std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& args,
+                                              Options& options) {
+  constexpr std::string_view kProgram = "pelmora-census";
+  bool help = false, version = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--json") {
@@ -80,29 +81,30 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
       options.dataDir = arg.substr(11);
     } else if (arg == "--help" || arg == "-h") {
       help = true;
-      message = Usage();
-      return false;
+    } else if (arg == "--version") {
+      version = true;
+    } else if (arg == "--data-dir") {
+      return cmdline::UsageError(kProgram, "--data-dir needs a folder");
     } else {
-      message = "pelmora-census: " +
-                (arg == "--data-dir" ? "--data-dir needs a folder" : "unknown argument " + arg) +
-                "\n" + Usage();
-      return false;
+      return cmdline::UnknownArgument(kProgram, arg);
     }
   }
-  if (options.dataDir && options.dataDir->empty()) {
-    message = "pelmora-census: --data-dir needs a folder\n" + Usage();
-    return false;
-  }
-  return true;
+  if (help) return cmdline::HelpAnswer(Usage());
+  if (version) return cmdline::VersionAnswer(kProgram);
+  if (options.dataDir && options.dataDir->empty())
+    return cmdline::UsageError(kProgram, "--data-dir needs a folder");
+  return {};
 }
 
 std::string Usage() {
   return "usage: pelmora-census [--json] [--data-dir DIR]\n"
-         "  Lists every mailbox of the mail client's data folder (the registry's DataDir, or "
-         "DIR):\n"
-         "  account, folder, folder count, file count and size in bytes, tab-separated, one line\n"
-         "  per mailbox (\\t, \\n, \\r and \\\\ escaped); the status text goes to standard error.\n"
-         "  --json prints one object: dataDir, status, rows, error.\n";
+         "Lists every mailbox of the mail client's data folder (the registry's DataDir, or DIR):\n"
+         "account, folder, folder count, file count and size in bytes, tab-separated, one line\n"
+         "per mailbox (\\t, \\n, \\r and \\\\ escaped); the status text goes to standard error.\n"
+         "  --json          print one JSON object: dataDir, status, rows, error\n"
+         "  --data-dir DIR  read the data folder DIR instead of the registry's DataDir\n"
+         "  -h, --help      show this help and exit\n"
+         "  --version       show the version and exit\n";
 }
 
 std::string AsDataFolder(std::string dir) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/CommandLine.h"
+
 namespace pelmora::census {
 
 struct Options {
@@ -14,10 +16,10 @@ struct Options {
   std::optional<std::string> dataDir;  // --data-dir: read this folder instead of the registry's
 };
 
-// The arguments after the program's name. False, with the text to show, when they are not
-// understood or help was asked for (then `help` is set).
-bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& message,
-                    bool& help);
+// The arguments after the program's name, into options. An answer to print instead of running
+// when they ask for help or the version or are not understood.
+std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& args,
+                                              Options& options);
 
 // The usage text.
 std::string Usage();

@@ -18,11 +18,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i)
     args.push_back(text::FromUtf16(reinterpret_cast<const char16_t*>(argv[i])));
   census::Options options;
-  std::string message;
-  bool help = false;
-  if (!census::ParseArguments(args, options, message, help)) {
-    (help ? std::cout : std::cerr) << message;
-    return help ? 0 : 2;
-  }
+  if (const auto answer = census::ParseArguments(args, options))
+    return cmdline::Print(*answer, std::cout, std::cerr);
   return census::Run(options, std::cout, std::cerr);
 }
