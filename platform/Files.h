@@ -19,10 +19,10 @@ inline constexpr std::uint64_t kMaxWholeFile = 256u << 20;
 // Replaces the whole content of the file at path (as the program forms it; a symbolic link is
 // followed to the file it names) by bytes, creating the file when there is none. A reader sees the
 // old content or the new one: the bytes go to a new file beside it, which is synced and renamed
-// over the old one, keeping its mode and owner. Only where the folder takes no new file is an
-// existing file written in place, and then its old bytes are touched only once the new ones are
-// known to fit. A file without any write permission bit counts as read-only, even for root (Win32:
-// the read-only attribute). False on failure; the file is then left as it was.
+// over the old one (POSIX keeps the old one's mode and owner). Only where the folder takes no new
+// file is an existing file written in place (POSIX), and then its old bytes are touched only once
+// the new ones are known to fit. A file without any write permission bit counts as read-only, even
+// for root (Win32: the read-only attribute). False on failure; the file is then left as it was.
 bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Whether anything exists at path (as the program forms it; links followed).

@@ -5,7 +5,11 @@
 
 namespace pelmora::process {
 
-// The executable's full path as the system reports it (Win32: at most 260 characters).
+// The executable's full path as the system reports it, however long.
 std::string ExecutablePath();
+
+// The folder for the user's own settings files: POSIX $XDG_CONFIG_HOME when it is an absolute
+// path, else ~/.config. Win32: "", as a Windows program keeps its settings beside itself.
+std::string UserConfigFolder();
 
 }  // namespace pelmora::process

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/Profile.h"
 #include "settings/IntegerSyntax.h"
 
@@ -21,6 +23,12 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
+  // The per-user folder is made by the first save and not before: reading creates nothing.
+  const std::string folder = UserSettingsFolder();
+  if (!folder.empty() && path_.size() > folder.size() && path_.starts_with(folder) &&
+      path_[folder.size()] == '/' && path_.find('/', folder.size() + 1) == std::string::npos) {
+    files::CreateFolders(folder);  // a failure shows as the write's own error
+  }
   if (!profile::WriteString(path_, section, key, value)) {
     throw EIniFileException(path_ + " に書き込めません");
   }
@@ -43,7 +51,7 @@ void IniFile::UpdateFile() {
   profile::Flush(path_);
 }
 
-std::string SettingsPathFor(const std::string& executablePath) {
+std::string SettingsBeside(const std::string& executablePath) {
 #ifdef _WIN32
   constexpr std::string_view kMarks = ".\\:";
 #else
@@ -54,6 +62,18 @@ std::string SettingsPathFor(const std::string& executablePath) {
     return executablePath.substr(0, last) + ".ini";
   }
   return executablePath + ".ini";
+}
+
+std::string UserSettingsFolder() {
+  const std::string config = process::UserConfigFolder();
+  return config.empty() ? std::string() : config + "/pelmora";
+}
+
+std::string SettingsPathFor(const std::string& executablePath) {
+  std::string beside = SettingsBeside(executablePath);
+  const std::string folder = UserSettingsFolder();
+  if (folder.empty() || files::Exists(beside)) return beside;
+  return folder + "/pelmora.ini";
 }
 
 }  // namespace pelmora

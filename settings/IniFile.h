@@ -21,7 +21,8 @@ class IniFile {
   // At most 2047 characters; def when the file, section or key is missing.
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& def) const;
-  // Throws EIniFileException("<path> に書き込めません") on failure.
+  // Throws EIniFileException("<path> に書き込めません") on failure. A file in the user settings
+  // folder (see UserSettingsFolder) creates that folder first.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   // def when the value is missing or not an integer (see IntegerSyntax.h).
   std::int32_t ReadInteger(const std::string& section, const std::string& key,
@@ -35,7 +36,16 @@ class IniFile {
   std::string path_;
 };
 
-// The settings file of an executable: its path with the extension replaced by ".ini".
+// The settings file of an executable: the file beside it (SettingsBeside) where there is no user
+// settings folder (Windows) or where that file already exists (portable use); otherwise
+// "pelmora.ini" in the user settings folder, for both programs.
 std::string SettingsPathFor(const std::string& executablePath);
+
+// The executable's path with its extension replaced by ".ini".
+std::string SettingsBeside(const std::string& executablePath);
+
+// The folder of the per-user settings file, made by its first save: "pelmora" in the user's
+// configuration folder (Linux: $XDG_CONFIG_HOME, else ~/.config); "" on Windows.
+std::string UserSettingsFolder();
 
 }  // namespace pelmora

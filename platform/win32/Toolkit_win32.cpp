@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "platform/Process.h"
 #include "platform/Text.h"
 #include "ui/ErrorBox.h"
 #include "ui/Title.h"
@@ -36,9 +37,7 @@ Application::Application(HINSTANCE instance) : instance_(instance) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  title_ = Wide(ProvisionalTitle(Narrow(std::wstring(path, n))));
+  title_ = Wide(ProvisionalTitle(process::ExecutablePath()));
 
   WNDCLASSEXW wake{};
   wake.cbSize = sizeof wake;

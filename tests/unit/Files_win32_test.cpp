@@ -115,5 +115,49 @@ TEST_F(ReadWholeFileTest, SharesTheFileWithReadersOnly) {
   }
 }
 
+TEST_F(ReadWholeFileTest, ReplaceFileWritesAWholeNewContentOrNothing) {
+  const std::vector<std::uint8_t> next = {'n', 'e', 'w', '\r', '\n'};
+  const std::string old = Make("old.ini", {'o', 'l', 'd'});
+  const std::string readOnly = Make("ro.ini", {'r', 'o'});
+  SetFileAttributesW(W(Wide(readOnly)), FILE_ATTRIBUTE_READONLY);
+  const std::string folder = text::FromUtf16(dir_.u16string());
+  const struct {
+    std::string path;
+    bool written;
+    std::vector<std::uint8_t> after;  // empty: no file
+  } cases[] = {
+      {old, true, next},
+      {folder + "\\new.ini", true, next},
+      {readOnly, false, {'r', 'o'}},
+      {folder + "\\missing\\new.ini", false, {}},
+      {folder, false, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReplaceFile(c.path, next), c.written) << c.path;
+    std::vector<std::uint8_t> got;
+    std::string error;
+    EXPECT_EQ(ReadWholeFile(c.path, got, error), !c.after.empty()) << c.path;
+    EXPECT_EQ(got, c.after) << c.path;
+  }
+  SetFileAttributesW(W(Wide(readOnly)), FILE_ATTRIBUTE_NORMAL);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 3u) << "a temporary file was left behind";
+}
+
+TEST_F(ReadWholeFileTest, CreateFoldersMakesEveryMissingFolder) {
+  const std::string folder = text::FromUtf16(dir_.u16string());
+  const std::string deep = folder + "\\a\\b\\c";
+  EXPECT_FALSE(Exists(deep));
+  EXPECT_TRUE(CreateFolders(deep));
+  EXPECT_TRUE(Exists(deep));
+  EXPECT_TRUE(CreateFolders(deep + "\\"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "a" / "b" / "c"));
+  const std::string file = Make("file", {'x'});
+  EXPECT_TRUE(Exists(file));
+  EXPECT_FALSE(CreateFolders(file));
+  EXPECT_FALSE(CreateFolders(file + "\\below"));
+}
+
 }  // namespace
 }  // namespace pelmora::files

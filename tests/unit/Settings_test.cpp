@@ -1,6 +1,7 @@
 // The settings object over its INI file, through the platform's real profile layer.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "TempDir.h"
@@ -159,8 +160,71 @@ TEST(Settings, ThePathOfTheSettingsFile) {
       {"/opt/x/pelmora.bin", "/opt/x/pelmora.ini"},
 #endif
   };
-  for (const auto& c : cases) EXPECT_EQ(SettingsPathFor(c.executable), c.settings) << c.executable;
+  for (const auto& c : cases) EXPECT_EQ(SettingsBeside(c.executable), c.settings) << c.executable;
 }
+
+#ifdef _WIN32
+TEST(Settings, WindowsKeepsItsSettingsBesideTheExecutable) {
+  EXPECT_EQ(UserSettingsFolder(), "");
+  EXPECT_EQ(SettingsPathFor("C:\\Program Files\\Pelmora\\Pelmora.exe"),
+            "C:\\Program Files\\Pelmora\\Pelmora.ini");
+}
+#else
+TEST(Settings, LinuxUsesAFileBesideTheExecutableElseTheUsersConfigFolder) {
+  TempDir dir;
+  test::fs::create_directories(dir.Path() / "bin");
+  test::ScopedEnv home("HOME", dir / "home");
+  const std::string pelmora = dir / "bin/pelmora";
+  const std::string census = dir / "bin/pelmora-census";
+  struct Case {
+    const char* what;
+    std::optional<std::string> xdg;  // nullopt: unset
+    const char* besideFile;          // made beside the executables first; nullptr: none
+    std::string forPelmora;
+    std::string forCensus;
+  } cases[] = {
+      {"XDG_CONFIG_HOME", dir / "xdg", nullptr, dir / "xdg/pelmora/pelmora.ini",
+       dir / "xdg/pelmora/pelmora.ini"},
+      {"unset: ~/.config", std::nullopt, nullptr, dir / "home/.config/pelmora/pelmora.ini",
+       dir / "home/.config/pelmora/pelmora.ini"},
+      {"empty: ~/.config", "", nullptr, dir / "home/.config/pelmora/pelmora.ini",
+       dir / "home/.config/pelmora/pelmora.ini"},
+      {"relative: ignored", "config", nullptr, dir / "home/.config/pelmora/pelmora.ini",
+       dir / "home/.config/pelmora/pelmora.ini"},
+      {"portable: the window program's file beside it", dir / "xdg", "pelmora.ini",
+       dir / "bin/pelmora.ini", dir / "xdg/pelmora/pelmora.ini"},
+      {"portable: the census's file beside it", dir / "xdg", "pelmora-census.ini",
+       dir / "xdg/pelmora/pelmora.ini", dir / "bin/pelmora-census.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+    if (c.besideFile) test::WriteBytes(dir.Path() / "bin" / c.besideFile, "");
+    EXPECT_EQ(SettingsPathFor(pelmora), c.forPelmora);
+    EXPECT_EQ(SettingsPathFor(census), c.forCensus);
+    if (c.besideFile) test::fs::remove(dir.Path() / "bin" / c.besideFile);
+  }
+}
+
+TEST(Settings, TheFirstSaveMakesThePrivateUserFolder) {
+  TempDir dir;
+  test::ScopedEnv xdg("XDG_CONFIG_HOME", dir / "config");
+  const std::string path = SettingsPathFor(dir / "bin/pelmora");
+  ASSERT_EQ(path, dir / "config/pelmora/pelmora.ini");
+  IniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("Window", "Top", 7), 7);
+  EXPECT_FALSE(test::fs::exists(dir.Path() / "config")) << "a read made the folder";
+  ini.WriteInteger("Window", "Top", 8);
+  EXPECT_EQ(test::ReadBytes(dir.Path() / "config/pelmora/pelmora.ini"), "[Window]\r\nTop=8\r\n");
+  for (const char* folder : {"config", "config/pelmora"}) {
+    EXPECT_EQ(test::fs::status(dir.Path() / folder).permissions(), test::fs::perms::owner_all)
+        << folder;
+  }
+  // Only that folder is made: another missing folder still fails the write.
+  IniFile elsewhere(dir / "config/other/pelmora.ini");
+  EXPECT_THROW(elsewhere.WriteInteger("Window", "Top", 1), EIniFileException);
+}
+#endif
 
 }  // namespace
 }  // namespace pelmora
