@@ -12,8 +12,8 @@ namespace pelmora::posix {
 // Reads one value from a Wine registry file ("WINE REGISTRY Version 2"). key is "\"-separated and
 // relative to the file's root; name "" is the key's default value. Key and value names match
 // without regard to ASCII case; the first matching key and value win. Text values come back as
-// UTF-16LE with their terminating NUL. False when the file, the key or the value is missing, or
-// the value's line is malformed. The file is read afresh on every call.
+// UTF-16LE with their terminating NUL. False, with out emptied, when the file, the key or the value
+// is missing, or the value's line is malformed. The file is read afresh on every call.
 bool ReadHiveValue(const std::string& file, std::string_view key, std::string_view name,
                    RegistryValue& out);
 
