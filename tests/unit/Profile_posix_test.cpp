@@ -101,7 +101,8 @@ TEST(ProfilePosix, AFolderThatTakesNoNewFileIsWrittenInPlace) {
 
 // A save that cannot grow the file, in a folder that takes no new file: the file is written in
 // place, and must keep its old bytes when the new ones do not fit. Each way of running out of room
-// runs in a child process (root prepares, nobody saves); the child's exit code tells the outcome.
+// runs in a child process (run as root, it saves as nobody); the child's exit code tells the
+// outcome.
 enum Outcome {
   kKept = 0,
   kWritten = 1,
@@ -123,10 +124,11 @@ Outcome SaveWithoutRoom(const std::string& folder, const std::function<bool()>& 
   const std::string path = folder + "/Pelmora.ini";
   const std::string before = SettingsOf(4090);  // one block, as the report found it
   test::WriteBytes(path, before);
-  if (chmod(path.c_str(), 0666) != 0 || !takeRoomAway() || chmod(folder.c_str(), 0555) != 0 ||
-      setgid(65534) != 0 || setuid(65534) != 0) {
+  if (chmod(path.c_str(), 0666) != 0 || !takeRoomAway() || chmod(folder.c_str(), 0555) != 0) {
     return kSetupFailed;
   }
+  // Root would still make files in the folder.
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kSetupFailed;
   // 4 094 bytes still fit the block; 4 106 do not.
   if (!profile::WriteString(path, "Window", "Top", "-1280")) return kFitFailed;
   if (profile::WriteString(path, "Debug", "More", "12345")) return kWritten;
@@ -146,7 +148,6 @@ Outcome InChild(const std::function<Outcome()>& body) {
 }
 
 TEST(ProfilePosix, ASaveThatDoesNotFitKeepsTheOldFile) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to prepare the folders";
   const struct {
     const char* what;
     std::function<Outcome(const std::string&)> run;
@@ -185,7 +186,7 @@ TEST(ProfilePosix, ASaveThatDoesNotFitKeepsTheOldFile) {
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     const Outcome outcome = InChild([&] { return c.run(folder); });
     if (outcome == kNotHere) {
-      std::printf("skipped: %s (no mount namespace here)\n", c.what);
+      std::printf("skipped: %s (no mount namespace for us here)\n", c.what);
       continue;
     }
     EXPECT_EQ(outcome, kKept)
