@@ -201,13 +201,9 @@ class Registry : public pelmora::Registry {
  public:
   RegistryRead Read(const std::string& key, const std::string& name, RegistryValue& out) override {
     if (!dataDir || key != kDataDirKey || name != kDataDirValue) return RegistryRead::kMissing;
-    const std::u16string text = text::ToUtf16(*dataDir) + u'\0';
     out.type = kRegSz;
     out.data.clear();
-    for (char16_t c : text) {
-      out.data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      out.data.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
+    text::AppendUtf16Le(text::ToUtf16(*dataDir) + u'\0', out.data);
     return RegistryRead::kFound;
   }
 

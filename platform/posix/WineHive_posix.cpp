@@ -133,13 +133,6 @@ bool OnlyBlanksFrom(std::string_view s, size_t pos) {
   return true;
 }
 
-void AppendUtf16Le(std::u16string_view units, std::vector<std::uint8_t>& out) {
-  for (const char16_t u : units) {
-    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(u >> 8));
-  }
-}
-
 // Parses the data after "name"=; false when it is malformed.
 bool ParseData(std::string_view s, RegistryValue& out) {
   out = {};
@@ -156,7 +149,7 @@ bool ParseData(std::string_view s, RegistryValue& out) {
     if (end == kNone || !OnlyBlanksFrom(s, end)) return false;
     text += u'\0';
     out.type = type;
-    AppendUtf16Le(text, out.data);
+    text::AppendUtf16Le(text, out.data);
     return true;
   }
   if (pos != 0) return false;  // str(N): without a string

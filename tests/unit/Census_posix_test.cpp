@@ -180,6 +180,39 @@ TEST_F(Census, AGivenHostFolderIsUsedByteForByte) {
   EXPECT_TRUE(json.out.starts_with("{\"dataDir\":\"" + shown + "\"")) << json.out;
 }
 
+// Folder.lst lines and the data folder are Windows paths: normalised as Windows does, and found
+// without regard to case for all of Unicode, through a drive or below a host folder alike (the
+// same rows as the Windows build gives under Wine).
+TEST_F(Census, PathsFollowWindowsRules) {
+  const fs::path prefix = scratch_.Path() / "prefix";
+  const fs::path data = prefix / "drive_c" / "pelmora" / "ärger";
+  fs::create_directories(prefix / "dosdevices");
+  fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+  for (const char* folder : {"a.mb/sub", "ärger.mb", "ｍａｉｌ/x", "αβγ"}) {
+    fs::create_directories(data / FromUtf8(folder));
+  }
+  WriteBytes(data / "a.mb" / "f", "hello");
+  WriteBytes(data / "ärger.mb" / "g", "12");
+  WriteBytes(data / "Folder.lst",
+             "\xEF\xBB\xBF"
+             "A.MB\r\nÄRGER.mb\r\nＭＡＩＬ\r\nΑΒΓ\r\nnosuch\\..\\a.mb\r\na.mb.\r\na.mb \r\n");
+  const std::string expected =
+      "\tA.MB\t1\t1\t5\n"
+      "\tÄRGER.mb\t0\t1\t2\n"
+      "\tＭＡＩＬ\t1\t0\t0\n"
+      "\tΑΒΓ\t0\t0\t0\n"
+      "\tnosuch\\\\..\\\\a.mb\t1\t1\t5\n"
+      "\ta.mb.\t1\t1\t5\n"
+      "\ta.mb \t0\t0\t\n";  // found by the check, but its listing finds nothing
+  for (const std::string& dataDir : {std::string("C:\\PELMORA\\ÄRGER"),
+                                     std::string("C:\\nosuch\\..\\pelmora\\ärger\\"), Utf8(data)}) {
+    SCOPED_TRACE(dataDir);
+    const Result r = RunCensus(prefix, "--data-dir '" + dataDir + "'", scratch_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+  }
+}
+
 TEST_F(Census, NoDataFolderIsNoError) {
   const Result r = RunCensus(scratch_.Path(), "--json", scratch_);  // an empty prefix
   EXPECT_EQ(r.status, 0);
