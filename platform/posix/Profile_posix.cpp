@@ -32,7 +32,7 @@ using posix::EqualNoCase;
 
 constexpr size_t kMaxValue = 2047;  // UTF-16 code units, as the Windows buffer of 2048 holds
 
-enum class Encoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
+using text::Encoding;
 
 // A file's text as code units in its own encoding: bytes (ANSI, UTF-8) or UTF-16 units.
 struct FileText {
@@ -46,22 +46,16 @@ struct FileText {
 FileText Split(const std::vector<std::uint8_t>& bytes) {
   FileText t;
   const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (all.starts_with("\xEF\xBB\xBF")) {
-    t.encoding = Encoding::kUtf8;
-    t.bom = all.substr(0, 3);
-    t.narrow = all.substr(3);
-  } else if (all.starts_with("\xFF\xFE") || all.starts_with("\xFE\xFF")) {
-    t.encoding = all[0] == '\xFF' ? Encoding::kUtf16Le : Encoding::kUtf16Be;
-    t.bom = all.substr(0, 2);
-    const bool little = t.encoding == Encoding::kUtf16Le;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const unsigned lo = little ? bytes[i] : bytes[i + 1];
-      const unsigned hi = little ? bytes[i + 1] : bytes[i];
-      t.wide.push_back(static_cast<char16_t>(lo | (hi << 8)));
-    }
-    if (bytes.size() % 2 != 0) t.tail = all.substr(bytes.size() - 1);
+  const text::ByteOrderMark mark = text::FindByteOrderMark(all);
+  t.encoding = mark.encoding;
+  t.bom = all.substr(0, mark.size);
+  const std::string_view rest = all.substr(mark.size);
+  if (t.encoding == Encoding::kUtf16Le || t.encoding == Encoding::kUtf16Be) {
+    t.wide = text::Utf16FromBytes(rest.substr(0, rest.size() & ~std::size_t{1}),
+                                  t.encoding == Encoding::kUtf16Be);
+    if (rest.size() % 2 != 0) t.tail = rest.substr(rest.size() - 1);
   } else {
-    t.narrow = all;
+    t.narrow = rest;
   }
   return t;
 }
