@@ -116,6 +116,7 @@ class QtWindowTest : public ::testing::Test {
     poll->start(10);
   }
 
+  QApplication& qapp_ = App();  // before the toolkit's application, which reads its name
   qt::Application app_;
   fake::Shell shell_;
   fake::Registry registry_;
