@@ -416,6 +416,7 @@ TEST_F(MainWindowTest, TheProgramRunsTheLoopUntilTheWindowClosesAndLetsLateWorke
   EXPECT_EQ(app_.runs, 1);
   ASSERT_EQ(app_.errors.size(), 1u);
   EXPECT_EQ(app_.errors[0].second, "ウィンドウを作成できません.");
+  HandOver::Main().Reopen();
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ class QtWindowTest : public ::testing::Test {
     poll->start(10);
   }
 
+  QApplication& qapp_ = App();  // before the toolkit's application, which reads its name
   qt::Application app_;
   fake::Shell shell_;
   fake::Registry registry_;
@@ -220,6 +221,29 @@ TEST_F(QtWindowTest, StoredOuterRectangleComesBackFrameIncluded) {
   const auto saved = testdata::ReadBytes(settings_).value_or("");
   for (const char* line : {"Top=64", "Left=100", "Width=512", "Height=300"})
     EXPECT_NE(saved.find(line), std::string::npos) << line;
+}
+
+// A window manager keeps a window where it was put only when it was put there (WA_Moved); the
+// offscreen screen has none, so the flag is what tells a stored 0,0 from no stored position.
+TEST_F(QtWindowTest, AStoredTopLeftCornerIsAppliedAndNoStoredPositionLeavesThePlaceToTheSystem) {
+  struct Case {
+    const char* settings;
+    bool moved;
+  } cases[] = {
+      {.settings = "[Window]\r\nTop=0\r\nLeft=0\r\n", .moved = true},
+      {.settings = "[Window]\r\nWidth=600\r\n", .moved = false},
+  };
+  for (const Case& c : cases) {
+    testdata::WriteBytes(settings_, c.settings);
+    Create();
+    main_->Form().Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    EXPECT_EQ(window().testAttribute(Qt::WA_Moved), c.moved) << c.settings;
+    if (c.moved) {
+      EXPECT_EQ(window().frameGeometry().topLeft(), QPoint(0, 0));
+    }
+    main_.reset();
+  }
 }
 
 TEST_F(QtWindowTest, ErrorBoxIsCriticalWithOkAndTheWindowStaysOpenUntilItCanSave) {

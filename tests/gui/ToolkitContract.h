@@ -186,7 +186,9 @@ TYPED_TEST_P(ToolkitContract, GeometryComesBackOnTheNextStart) {
     ASSERT_EQ(h.Minimised(first), c.state == State::kMinimised);
     const Rect closed = Outer(first);
     EXPECT_EQ(closed, c.state == State::kMaximised ? h.Native(first) : c.stored);
-    if (c.state == State::kMaximised) EXPECT_NE(closed, c.stored);
+    if (c.state == State::kMaximised) {
+      EXPECT_NE(closed, c.stored);
+    }
 
     tk::MainForm& next = this->Create();
     Apply(next, closed);

@@ -23,8 +23,9 @@ class QtHarness : QtStarted {
   }
   void Settle(tk::MainForm& form) {
     QMainWindow& window = Window(form);
-    if (window.isVisible() && !window.isMinimized())
+    if (window.isVisible() && !window.isMinimized()) {
       EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
     for (int i = 0; i < 3; ++i) {
       QApplication::processEvents();
       QTest::qWait(5);
