@@ -3,7 +3,8 @@
 
 #include "platform/Process.h"
 #include "platform/Registry.h"
-#include "platform/qt/Toolkit_qt.h"
+#include "platform/qt/Application_qt.h"
+#include "platform/qt/Shell_qt.h"
 #include "settings/IniFile.h"
 #include "ui/Program.h"
 
