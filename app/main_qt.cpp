@@ -4,7 +4,8 @@
 
 #include "platform/Process.h"
 #include "platform/Registry.h"
-#include "platform/qt/Toolkit_qt.h"
+#include "platform/qt/Application_qt.h"
+#include "platform/qt/Shell_qt.h"
 #include "settings/IniFile.h"
 #include "ui/CommandLine.h"
 #include "ui/Program.h"

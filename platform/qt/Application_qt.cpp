@@ -1,14 +1,12 @@
+#include "platform/qt/Application_qt.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
-#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Files.h"
-#include "platform/qt/Toolkit_qt.h"
-#include "platform/qt/Widgets_qt.h"
+#include "platform/qt/MainForm_qt.h"
 #include "ui/Title.h"
 #include "workers/HandOver.h"
 #include "workers/Sub.h"
@@ -49,10 +47,6 @@ void Application::ShowError(const std::string& text) {
                   QString::fromStdString(text), QMessageBox::Ok, window_.data());
   box.setTextFormat(Qt::PlainText);
   box.exec();
-}
-
-void Shell::Open(void*, const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(files::HostPath(path))));
 }
 
 void PreferXcb() {

@@ -1,3 +1,5 @@
+#include "platform/qt/ListView_qt.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -5,7 +7,7 @@
 #include <QPalette>
 #include <algorithm>
 
-#include "platform/qt/Widgets_qt.h"
+#include "platform/qt/MainForm_qt.h"
 #include "ui/Layout.h"
 
 namespace pelmora::qt {
@@ -65,7 +67,7 @@ void ListModel::Changed(int row, int column) {
   emit dataChanged(index(row, column), index(row, column));
 }
 
-ListWidget::ListWidget(tk::EventSink& events, const RowModel& rows, QMenu& popup, QWidget* parent)
+ListView::ListView(tk::EventSink& events, const RowModel& rows, QMenu& popup, QWidget* parent)
     : QTreeView(parent), events_(events), popup_(popup), model_(rows) {
   setObjectName("ListView1");
   setModel(&model_);
@@ -99,34 +101,34 @@ ListWidget::ListWidget(tk::EventSink& events, const RowModel& rows, QMenu& popup
   setPalette(colors);
 }
 
-void ListWidget::RowsCleared() {
+void ListView::RowsCleared() {
   model_.Reset();
 }
 
-void ListWidget::RowAppended(int row) {
+void ListView::RowAppended(int row) {
   model_.Appended(row);
 }
 
-void ListWidget::CellChanged(int row, int column) {
+void ListView::CellChanged(int row, int column) {
   model_.Changed(row, column);
 }
 
-void ListWidget::Repaint() {
+void ListView::Repaint() {
   viewport()->repaint();
 }
 
-int ListWidget::SelCount() const {
+int ListView::SelCount() const {
   return static_cast<int>(selectionModel()->selectedRows().size());
 }
 
-int ListWidget::Selected() const {
+int ListView::Selected() const {
   int first = -1;
   for (const QModelIndex& index : selectionModel()->selectedRows())
     if (first < 0 || index.row() < first) first = index.row();
   return first;
 }
 
-void ListWidget::Select(int row) {
+void ListView::Select(int row) {
   if (row < 0 || row >= model_.rowCount()) {
     clearSelection();
     return;
@@ -135,30 +137,30 @@ void ListWidget::Select(int row) {
       model_.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-int ListWidget::ColumnCount() const {
+int ListView::ColumnCount() const {
   return kColumns;
 }
 
-int ListWidget::ColumnWidth(int column) const {
+int ListView::ColumnWidth(int column) const {
   return column >= 0 && column < kColumns ? header()->sectionSize(column) : 0;
 }
 
-void ListWidget::SetColumnWidth(int column, int width) {
+void ListView::SetColumnWidth(int column, int width) {
   if (column >= 0 && column < kColumns) header()->resizeSection(column, width);
 }
 
-void ListWidget::mousePressEvent(QMouseEvent* event) {
+void ListView::mousePressEvent(QMouseEvent* event) {
   // A click below the rows takes the selection away, as in a native list.
   if (!indexAt(event->position().toPoint()).isValid()) clearSelection();
   QTreeView::mousePressEvent(event);
 }
 
-void ListWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeView::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton) events_.Fire(tk::Event::kListView1DblClick);
 }
 
-void ListWidget::contextMenuEvent(QContextMenuEvent* event) {
+void ListView::contextMenuEvent(QContextMenuEvent* event) {
   // The keyboard's menu key opens the menu at the list's top-left corner, the mouse at the pointer.
   const QPoint at = event->reason() == QContextMenuEvent::Keyboard
                         ? mapToGlobal(contentsRect().topLeft())

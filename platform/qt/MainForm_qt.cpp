@@ -1,3 +1,5 @@
+#include "platform/qt/MainForm_qt.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFont>
@@ -8,7 +10,6 @@
 #include <QTimer>
 #include <cmath>
 
-#include "platform/qt/Widgets_qt.h"
 #include "ui/Layout.h"
 
 namespace pelmora::qt {
@@ -32,29 +33,6 @@ QFont WindowFont(const QWidget* widget) {
 int Scaled(const QWidget* widget, int pixels) {
   const double dpi = widget ? widget->logicalDpiX() : 96.0;
   return static_cast<int>(std::lround(pixels * dpi / 96.0));
-}
-
-bool Action::Enabled() const {
-  return action_->isEnabled();
-}
-void Action::SetEnabled(bool enabled) {
-  action_->setEnabled(enabled);
-}
-
-int Timer::Interval() const {
-  return timer_->interval();
-}
-void Timer::SetInterval(int ms) {
-  timer_->setInterval(ms);
-}
-bool Timer::Enabled() const {
-  return timer_->isActive();
-}
-void Timer::SetEnabled(bool enabled) {
-  if (enabled)
-    timer_->start();
-  else
-    timer_->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -91,11 +69,11 @@ MainForm::MainForm(tk::EventSink& events, const RowModel& rows)
   popup->setObjectName("PopupMenu1");
   Fill(*popup, layout::kPopupMenu);
 
-  list_ = new ListWidget(events_, rows, *popup, &window);
+  list_ = new ListView(events_, rows, *popup, &window);
   list_->setFont(WindowFont(list_));
   window.setCentralWidget(list_);
   list_->setFocus();  // the window's only control that takes the keyboard
-  status_ = new StatusWidget(events_, &window);
+  status_ = new StatusBar(events_, &window);
   window.setStatusBar(status_);
 
   QMenuBar* bar = window.menuBar();
@@ -141,8 +119,8 @@ void MainForm::Fill(QMenu& menu, const layout::Menu& entries) {
     if (item.event == tk::Event::kNone) continue;
     const tk::Event fired = item.event;
     QObject::connect(action, &QAction::triggered, [this, fired] { events_.Fire(fired); });
-    if (fired == tk::Event::kOpenFolder1Click) openFolder1_ = std::make_unique<Action>(action);
-    if (fired == tk::Event::kOpenFolder2Click) openFolder2_ = std::make_unique<Action>(action);
+    if (fired == tk::Event::kOpenFolder1Click) openFolder1_ = std::make_unique<MenuItem>(action);
+    if (fired == tk::Event::kOpenFolder2Click) openFolder2_ = std::make_unique<MenuItem>(action);
   }
 }
 

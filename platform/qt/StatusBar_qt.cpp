@@ -1,10 +1,12 @@
+#include "platform/qt/StatusBar_qt.h"
+
 #include <qdrawutil.h>
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "platform/qt/Widgets_qt.h"
+#include "platform/qt/MainForm_qt.h"
 #include "ui/Layout.h"
 
 namespace pelmora::qt {
@@ -17,7 +19,7 @@ bool IsPanel(int panel) {
 
 }  // namespace
 
-StatusWidget::StatusWidget(tk::EventSink& events, QWidget* parent)
+StatusBar::StatusBar(tk::EventSink& events, QWidget* parent)
     : QStatusBar(parent),
       events_(events),
       widths_{Scaled(this, layout::kPanelWidths[0]), Scaled(this, layout::kPanelWidths[1])} {
@@ -26,35 +28,35 @@ StatusWidget::StatusWidget(tk::EventSink& events, QWidget* parent)
   setMinimumHeight(Scaled(this, layout::kStatusBarHeight));
 }
 
-std::string StatusWidget::PanelText(int panel) const {
+std::string StatusBar::PanelText(int panel) const {
   return IsPanel(panel) ? texts_[panel].toStdString() : std::string();
 }
 
-void StatusWidget::SetPanelText(int panel, const std::string& text) {
+void StatusBar::SetPanelText(int panel, const std::string& text) {
   if (!IsPanel(panel)) return;
   texts_[panel] = QString::fromStdString(text);
   update();
 }
 
-int StatusWidget::Width() const {
+int StatusBar::Width() const {
   return width();
 }
 
-int StatusWidget::PanelWidth(int panel) const {
+int StatusBar::PanelWidth(int panel) const {
   return IsPanel(panel) ? widths_[panel] : 0;
 }
 
-void StatusWidget::SetPanelWidth(int panel, int width) {
+void StatusBar::SetPanelWidth(int panel, int width) {
   if (!IsPanel(panel)) return;
   widths_[panel] = width;
   update();
 }
 
-void StatusWidget::Repaint() {
+void StatusBar::Repaint() {
   repaint();
 }
 
-void StatusWidget::paintEvent(QPaintEvent*) {
+void StatusBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const int border = 1;
   const int pad = Scaled(this, 2);
@@ -72,7 +74,7 @@ void StatusWidget::paintEvent(QPaintEvent*) {
   }
 }
 
-void StatusWidget::resizeEvent(QResizeEvent* event) {
+void StatusBar::resizeEvent(QResizeEvent* event) {
   QStatusBar::resizeEvent(event);
   events_.Fire(tk::Event::kStatusBar1Resize);
 }

@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "platform/win32/Toolkit_win32.h"
+#include "platform/win32/SystemProc_win32.h"
+#include "platform/win32/Wide_win32.h"
 #include "ui/Layout.h"
 
 namespace pelmora::win32::dpi {

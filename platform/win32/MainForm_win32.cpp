@@ -3,6 +3,8 @@
 // clang-format off
 #include <windows.h>  // first: the other system headers build on it
 // clang-format on
+#include "platform/win32/MainForm_win32.h"
+
 #include <commctrl.h>
 #include <windowsx.h>
 
@@ -10,7 +12,8 @@
 
 #include "platform/Errors.h"
 #include "platform/win32/Dpi_win32.h"
-#include "platform/win32/Toolkit_win32.h"
+#include "platform/win32/Wide_win32.h"
+#include "ui/Layout.h"
 
 namespace pelmora::win32 {
 namespace {

@@ -1,9 +1,11 @@
 // clang-format off
 #include <windows.h>  // first: the other system headers build on it
 // clang-format on
+#include "platform/win32/Shell_win32.h"
+
 #include <shellapi.h>
 
-#include "platform/win32/Toolkit_win32.h"
+#include "platform/win32/Wide_win32.h"
 
 namespace pelmora::win32 {
 

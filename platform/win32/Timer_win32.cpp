@@ -1,6 +1,7 @@
 // The window's timer: WM_TIMER messages to its owner window while it runs.
+#include "platform/win32/Timer_win32.h"
+
 #include "platform/Errors.h"
-#include "platform/win32/Toolkit_win32.h"
 
 namespace pelmora::win32 {
 

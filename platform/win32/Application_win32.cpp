@@ -1,11 +1,13 @@
-// The application: window classes, the message loop and pumps, the hand-over's wake, the error
-// box, the title and the ghosting switch.
-#include "platform/win32/Toolkit_win32.h"
+// The application: the message loop and pumps, the message loop and pumps, the hand-over's wake,
+// the error box, the title and the ghosting switch.
+#include "platform/win32/Application_win32.h"
 
 #include <commctrl.h>
 
 #include "platform/Process.h"
-#include "platform/Text.h"
+#include "platform/win32/MainForm_win32.h"
+#include "platform/win32/SystemProc_win32.h"
+#include "platform/win32/Wide_win32.h"
 #include "ui/ErrorBox.h"
 #include "ui/Title.h"
 #include "workers/HandOver.h"
@@ -17,16 +19,6 @@ constexpr wchar_t kWakeClass[] = L"PelmoraHandOver";
 constexpr UINT kWakeMessage = WM_APP + 1;
 
 }  // namespace
-
-std::wstring Wide(std::string_view utf8) {
-  const std::u16string s = text::ToUtf16(utf8);
-  return {s.begin(), s.end()};
-}
-
-std::string Narrow(std::wstring_view utf16) {
-  return text::FromUtf16(
-      std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
-}
 
 int ShowCommandFor(int requested) {
   return requested == SW_SHOWMAXIMIZED || requested == SW_SHOWMINNOACTIVE ? requested

@@ -1,4 +1,4 @@
-// The Qt 6 Widgets back end of the toolkit layer, and the Linux window program's run.
+// The Qt 6 Widgets back end of the toolkit layer: the application over the QApplication.
 #pragma once
 
 #include <QPointer>
@@ -33,12 +33,6 @@ class Application : public tk::Application {
  private:
   std::string title_;
   QPointer<QWidget> window_;  // the error box's owner
-};
-
-// Opens a path in the desktop's file browser as a file URL; no shell command line is formed.
-class Shell : public tk::Shell {
- public:
-  void Open(void* owner, const std::string& path) override;
 };
 
 // Before the QApplication exists: under Wayland, prefer X11 (XWayland), where a window may place

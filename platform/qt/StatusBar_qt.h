@@ -1,0 +1,35 @@
+// StatusBar1 on a QStatusBar that draws its own two panels. Main thread only.
+#pragma once
+
+#include <QStatusBar>
+#include <QString>
+#include <array>
+#include <string>
+
+#include "platform/Toolkit.h"
+
+namespace pelmora::qt {
+
+// StatusBar1: two lowered panels; the last one reaches the right edge, under the size grip.
+class StatusBar : public QStatusBar, public tk::StatusBar {
+ public:
+  StatusBar(tk::EventSink& events, QWidget* parent);
+
+  std::string PanelText(int panel) const override;
+  void SetPanelText(int panel, const std::string& text) override;
+  int Width() const override;
+  int PanelWidth(int panel) const override;
+  void SetPanelWidth(int panel, int width) override;
+  void Repaint() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  tk::EventSink& events_;
+  std::array<QString, 2> texts_;
+  std::array<int, 2> widths_;
+};
+
+}  // namespace pelmora::qt
