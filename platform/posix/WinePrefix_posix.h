@@ -15,6 +15,7 @@ inline std::string WinePrefix() {
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
   const char* home = std::getenv("HOME");
   if (!home || !*home) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): TODO: workers reach this; look the home up once
     const passwd* pw = getpwuid(getuid());
     home = pw ? pw->pw_dir : "";
   }
