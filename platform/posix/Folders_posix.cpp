@@ -94,6 +94,7 @@ bool AbsolutePath(const std::string& path, std::string& absolute, std::string& e
   } else {
     std::unique_ptr<char, void (*)(void*)> cwd(getcwd(nullptr, 0), free);
     if (!cwd) {
+      // NOLINTNEXTLINE(concurrency-mt-unsafe): the system error numbers have fixed texts
       error = std::strerror(errno);
       return false;
     }
@@ -104,7 +105,7 @@ bool AbsolutePath(const std::string& path, std::string& absolute, std::string& e
 
 namespace {
 
-constexpr std::size_t kListBytes = 32 * 1024;
+constexpr std::size_t kListBytes = std::size_t{32} * 1024;
 // Folders this deep and deeper close their descriptor once listed, so that a walk holds at most
 // this many open; their subfolders are opened by a path from the deepest folder still open.
 constexpr std::size_t kOpenDepth = 16;

@@ -11,6 +11,7 @@ bool StartDetached(std::function<void()> body, std::string& error) {
     std::thread(std::move(body)).detach();
     return true;
   } catch (const std::system_error& e) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the system error numbers have fixed texts
     error = std::strerror(e.code().value());
     return false;
   }

@@ -52,6 +52,7 @@ void Application::ShowError(const std::string& text) {
 void PreferXcb() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland && *wayland && !std::getenv("QT_QPA_PLATFORM"))
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): runs before the program starts any thread
     setenv("QT_QPA_PLATFORM", "xcb;wayland", 0);
 }
 
@@ -66,6 +67,7 @@ void WakeForHandOvers() {
 void Exit(int code) {
   std::fflush(nullptr);
   if (LiveWorkers() > 0) std::_Exit(code);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): no worker lives, so no other thread meets the exit
   std::exit(code);
 }
 

@@ -97,7 +97,7 @@ class Census : public testing::Test {
     ASSERT_EQ(rows.size(), lines);
     ASSERT_GT(lines, 30u);
     int withoutAccount = 0;
-    Count total, counted;
+    Count total;
     for (const auto& row : rows) {
       ASSERT_EQ(row.size(), 5u);
       std::string folder = Unescape(row[1]);
