@@ -53,10 +53,10 @@ inline ChildResult RunChild(const fs::path& program, const std::vector<std::stri
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
     // The peak memory is the program's own: the sanitizer's quarantine of freed blocks (up to
-    // 256 MB) would otherwise be counted too.
+    // 256 MB) would otherwise be counted too. options.env may set other sanitizer options.
     putenv(const_cast<char*>("ASAN_OPTIONS=quarantine_size_mb=0"));
+    for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
     if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(125);
     }
