@@ -12,6 +12,7 @@
 #include "FuzzSupport.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
+#include "platform/posix/Ansi_posix.h"
 
 namespace {
 
@@ -79,6 +80,19 @@ void Names(const std::string& bytes, std::vector<std::string>& sections,
 
 const char kDefault[] = "\x01(none)";
 
+// Whether a name taken from the file can be written back as it reads: not a stand-in for bytes
+// that did not decode, and (in an ANSI file) made of characters the code page has.
+bool Writable(const std::string& name, const std::string& bytes) {
+  if (name.empty() || !fuzz::IsUtf8(name) || name.find("\xEF\xBF\xBD") != std::string::npos) {
+    return false;
+  }
+  const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+                      bytes.starts_with("\xFE\xFF");
+  if (marked) return true;
+  posix::AnsiConverter ansi;
+  return ansi.Decode(ansi.Encode(name)) == name;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,13 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> sections, keys;
   if (!newFile) Names(bytes, sections, keys);
   // Write into a section and under a key the file already has, now and then.
-  const std::string section = sectionChoice < static_cast<int>(sections.size()) &&
-                                      fuzz::IsUtf8(sections[sectionChoice]) &&
-                                      !sections[sectionChoice].empty()
-                                  ? sections[sectionChoice]
-                                  : newSection;
+  const std::string section =
+      sectionChoice < static_cast<int>(sections.size()) && Writable(sections[sectionChoice], bytes)
+          ? sections[sectionChoice]
+          : newSection;
   const std::string key = keyChoice < static_cast<int>(keys.size()) &&
-                                  fuzz::IsUtf8(keys[keyChoice]) && !keys[keyChoice].empty() &&
+                                  Writable(keys[keyChoice], bytes) &&
                                   keys[keyChoice].find_first_of("[=") == std::string::npos
                               ? keys[keyChoice]
                               : newKey;
