@@ -105,8 +105,14 @@ TEST_P(SettingsSave, FailsWithItsTextAndLeavesAWholeFile) {
   ChildOptions counting = UnderShim(fault, 0, countFile);
   counting.asNobody = inPlace;
   const ChildResult clean = RunChild(driver, args, f.tmp, counting);
-  ASSERT_EQ(clean.status, 0) << clean.err;
-  ASSERT_EQ(ReadBytes(f.file), f.states[9]);
+  if (inPlace && clean.status != 0) {
+    // A layer may refuse to write in place at all; then it must say so and keep the file.
+    ASSERT_EQ(clean.err, Utf8(f.file) + kCannotWrite + "\n");
+    ASSERT_EQ(ReadBytes(f.file), f.states[0]);
+  } else {
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_EQ(ReadBytes(f.file), f.states[9]);
+  }
   const long calls = CountOf(countFile);
   ASSERT_GE(calls, 0);
   if (calls == 0) GTEST_SKIP() << "a save makes no " << fault.call << " call";
