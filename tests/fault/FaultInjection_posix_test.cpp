@@ -1,0 +1,297 @@
+// System calls made to fail one at a time (the shim of FaultShim_posix.c, preloaded): for every
+// call of a settings save, a census and a size walk, the program ends by itself with its own
+// texts, and the settings file is at every moment either wholly old or wholly new.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+
+#include "adversarial/ChildRun_posix.h"
+
+namespace pelmora::test {
+namespace {
+
+const char kCannotWrite[] = " に書き込めません";
+
+struct Fault {
+  std::string call;
+  int error = EIO;
+  bool shortWrite = false;  // the failing write writes half first, later writes fail
+};
+
+void PrintTo(const Fault& f, std::ostream* out) {
+  *out << f.call << " fails with " << f.error << (f.shortWrite ? " after a short write" : "");
+}
+
+std::string Describe(const Fault& f, long n) {
+  return f.call + " #" + std::to_string(n) + " fails with " + std::to_string(f.error) +
+         (f.shortWrite ? " after a short write" : "");
+}
+
+ChildOptions UnderShim(const Fault& f, long n, const fs::path& countFile) {
+  // Writable for a program run as nobody, too.
+  WriteBytes(countFile, "");
+  fs::permissions(countFile, fs::perms::all);
+  ChildOptions options;
+  options.env = {"LD_PRELOAD=" + Utf8(BuiltProgram("tests/libpelmora_fault_shim.so")),
+                 "ASAN_OPTIONS=verify_asan_link_order=0:quarantine_size_mb=0",
+                 "PELMORA_FAULT_CALL=" + f.call,
+                 "PELMORA_FAULT_N=" + std::to_string(n),
+                 "PELMORA_FAULT_ERRNO=" + std::to_string(f.error),
+                 "PELMORA_FAULT_SHORT=" + std::string(f.shortWrite ? "1" : "0"),
+                 "PELMORA_FAULT_COUNT=" + Utf8(countFile)};
+  options.watchdogSeconds = 60;
+  return options;
+}
+
+long CountOf(const fs::path& countFile) {
+  const auto text = ReadBytes(countFile);
+  return text ? std::atol(text->c_str()) : -1;
+}
+
+std::string Names(const fs::path& folder) {
+  std::string names;
+  for (const auto& e : fs::directory_iterator(folder)) names += Utf8(e.path().filename()) + " ";
+  return names;
+}
+
+// The settings file before the save: entries of others, some of ours, and enough bytes that the
+// new text spans more than one block of the disk.
+std::string OldSettings() {
+  std::string text =
+      "[Foreign]\r\nKeep=this value\r\n\r\n[Window]\r\nTop=1\r\nLeft=2\r\n[Notes]\r\n";
+  for (int i = 0; text.size() < 4090; ++i) text += "Note" + std::to_string(i) + "=abcdefghij\r\n";
+  return text;
+}
+
+// A folder with the settings file; as nobody when `inPlace`, in a folder that takes no new file,
+// so the save has to write the file where it stands.
+struct SaveFixture {
+  TempDir tmp;
+  fs::path folder = tmp.Path() / "app";
+  fs::path file = folder / "settings.ini";
+  std::vector<std::string> states;  // states[i]: the file after the first i writes
+  bool inPlace;
+
+  explicit SaveFixture(bool place) : inPlace(place) {
+    fs::create_directories(folder);
+    const fs::path driver = BuiltProgram("tests/pelmora_fault_driver");
+    for (int i = 0; i <= 9; ++i) {
+      Reset();
+      const ChildResult r = RunChild(driver, {"save", Utf8(file), std::to_string(i)}, tmp, {});
+      EXPECT_EQ(r.status, 0) << r.err;
+      states.push_back(ReadBytes(file).value_or("(missing)"));
+    }
+    Reset();
+  }
+  void Reset() {
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    WriteBytes(file, OldSettings());
+    fs::permissions(file, fs::perms::all);
+    fs::permissions(folder, inPlace ? fs::perms(0555) : fs::perms(0777));
+  }
+};
+
+class SettingsSave : public testing::TestWithParam<std::tuple<Fault, bool>> {};
+
+TEST_P(SettingsSave, FailsWithItsTextAndLeavesAWholeFile) {
+  const auto& [fault, inPlace] = GetParam();
+  SaveFixture f(inPlace);
+  if (inPlace && geteuid() != 0) GTEST_SKIP() << "needs root to run the save as nobody";
+  const fs::path driver = BuiltProgram("tests/pelmora_fault_driver");
+  const fs::path countFile = f.tmp.Path() / "count";
+  const std::vector<std::string> args = {"save", Utf8(f.file), "9"};
+
+  ChildOptions counting = UnderShim(fault, 0, countFile);
+  counting.asNobody = inPlace;
+  const ChildResult clean = RunChild(driver, args, f.tmp, counting);
+  if (inPlace && clean.status != 0) {
+    // A layer may refuse to write in place at all; then it must say so and keep the file.
+    ASSERT_EQ(clean.err, Utf8(f.file) + kCannotWrite + "\n");
+    ASSERT_EQ(ReadBytes(f.file), f.states[0]);
+  } else {
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_EQ(ReadBytes(f.file), f.states[9]);
+  }
+  const long calls = CountOf(countFile);
+  ASSERT_GE(calls, 0);
+  if (calls == 0) GTEST_SKIP() << "a save makes no " << fault.call << " call";
+
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(Describe(fault, n));
+    f.Reset();
+    ChildOptions options = UnderShim(fault, n, countFile);
+    options.asNobody = inPlace;
+    const ChildResult r = RunChild(driver, args, f.tmp, options);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    const std::string now = ReadBytes(f.file).value_or("(missing)");
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(now, f.states[9]);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, Utf8(f.file) + kCannotWrite + "\n");
+      bool whole = false;
+      for (const std::string& state : f.states) whole = whole || now == state;
+      EXPECT_TRUE(whole) << "the settings file is neither old nor new (" << now.size()
+                         << " bytes):\n"
+                         << now.substr(now.size() > 200 ? now.size() - 200 : 0);
+    }
+    EXPECT_EQ(Names(f.folder), "settings.ini ") << "left behind";
+  }
+}
+
+const Fault kSaveFaults[] = {
+    {"open"},  {"openat"},        {"read"},   {"write"}, {"write", ENOSPC}, {"write", ENOSPC, true},
+    {"fsync"}, {"fsync", ENOSPC}, {"rename"}, {"stat"},  {"statx"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, SettingsSave,
+                         testing::Combine(testing::ValuesIn(kSaveFaults), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Fault, bool>>& param) {
+                           const Fault& f = std::get<0>(param.param);
+                           return f.call + "_" + std::to_string(f.error) +
+                                  (f.shortWrite ? "_short" : "") +
+                                  (std::get<1>(param.param) ? "_inPlace" : "_renamed");
+                         });
+
+// The settings file replaced by another program after the save read it: the file is afterwards
+// one whole text (the other program's, or a save's), never a mixture or a truncation.
+TEST(SettingsSave, FileReplacedBetweenReadAndWrite) {
+  SaveFixture f(false);
+  const fs::path driver = BuiltProgram("tests/pelmora_fault_driver");
+  const fs::path countFile = f.tmp.Path() / "count";
+  const std::string theirs = "[Theirs]\r\nWritten=elsewhere\r\n";
+  const fs::path incoming = f.tmp.Path() / "incoming.ini";
+  Fault fault{"open"};
+  const ChildResult clean =
+      RunChild(driver, {"save", Utf8(f.file), "1"}, f.tmp, UnderShim(fault, 0, countFile));
+  const long calls = CountOf(countFile);
+  ASSERT_GT(calls, 0);
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("replaced at open #" + std::to_string(n));
+    f.Reset();
+    WriteBytes(incoming, theirs);
+    ChildOptions options = UnderShim(fault, n, countFile);
+    options.env.push_back("PELMORA_FAULT_SWAP=" + Utf8(incoming) + ":" + Utf8(f.file));
+    const ChildResult r = RunChild(driver, {"save", Utf8(f.file), "1"}, f.tmp, options);
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string now = ReadBytes(f.file).value_or("(missing)");
+    const std::set<std::string> whole = {theirs, f.states[1],
+                                         theirs + "[ListView1]\r\nColumn0=160\r\n"};
+    EXPECT_TRUE(whole.count(now)) << now.substr(0, 300);
+  }
+}
+
+// A small data folder for the census and the size walk: two mailboxes, a few files, a subfolder.
+struct MailFixture {
+  TempDir tmp;
+  fs::path data = tmp.Path() / "data";
+  MailFixture() {
+    fs::create_directories(data / "A" / "sub");
+    fs::create_directories(data / "B");
+    WriteBytes(data / "Folder.lst", "A\r\nB\r\n");
+    WriteBytes(data / "A" / "MailBox.ini", "[Account]\r\nName=Alice\r\n");
+    WriteBytes(data / "A" / "1.eml", "12345");
+    WriteBytes(data / "A" / "sub" / "2.eml", "678");
+    WriteBytes(data / "B" / "3.eml", "9");
+  }
+  std::string Dir() const { return Utf8(data) + "/"; }
+};
+
+bool IsCensusError(const std::string& line) {
+  static const char* const kFixed[] = {
+      "指定されたパスが長すぎます", "パスの形式がサポートされていません",
+      "パスに無効な文字が含まれています", "指定されたパスが見つかりません"};
+  if (line.starts_with("ファイル ") && line.find(" は開けません。 ") != std::string::npos) {
+    return true;
+  }
+  if (line.starts_with("スレッド作成エラー: ")) return true;
+  for (const char* text : kFixed) {
+    if (line == text) return true;
+  }
+  return false;
+}
+
+class Census : public testing::TestWithParam<Fault> {};
+
+TEST_P(Census, EndsWithItsOwnTextsUnderEveryFault) {
+  const Fault& fault = GetParam();
+  MailFixture f;
+  const fs::path census = BuiltProgram("cli/pelmora-census");
+  const fs::path countFile = f.tmp.Path() / "count";
+  const std::vector<std::string> args = {"--data-dir", f.Dir()};
+  const std::string expected = "Alice\tA\t1\t3\t31\n\tB\t0\t1\t1\n";
+  const ChildResult clean = RunChild(census, args, f.tmp, UnderShim(fault, 0, countFile));
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_EQ(clean.out, expected);
+  const long calls = CountOf(countFile);
+  if (calls <= 0) GTEST_SKIP() << "a census makes no " << fault.call << " call";
+
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(Describe(fault, n));
+    const ChildResult r = RunChild(census, args, f.tmp, UnderShim(fault, n, countFile));
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    std::vector<std::string> err;
+    for (std::size_t start = 0, at; (at = r.err.find('\n', start)) != std::string::npos;
+         start = at + 1) {
+      err.push_back(r.err.substr(start, at - start));
+    }
+    if (r.status == 0) {
+      // A folder that cannot be listed, or a size that cannot be read, adds nothing: silent.
+      ASSERT_EQ(err.size(), 1u) << r.err;
+      EXPECT_EQ(err[0], " データフォルダ：" + f.Dir());
+    } else {
+      EXPECT_EQ(r.status, 1);
+      ASSERT_EQ(err.size(), 2u) << r.err;
+      EXPECT_TRUE(IsCensusError(err[1])) << err[1];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Census,
+                         testing::Values(Fault{"open"}, Fault{"openat"}, Fault{"read"},
+                                         Fault{"getdents"}, Fault{"opendir"}, Fault{"stat"},
+                                         Fault{"statx"}, Fault{"pthread_create"}),
+                         [](const testing::TestParamInfo<Fault>& param) {
+                           return param.param.call;
+                         });
+
+class SizeWalk : public testing::TestWithParam<Fault> {};
+
+TEST_P(SizeWalk, AddsWhatItCanReadAndEnds) {
+  const Fault& fault = GetParam();
+  MailFixture f;
+  const fs::path driver = BuiltProgram("tests/pelmora_fault_driver");
+  const fs::path countFile = f.tmp.Path() / "count";
+  const std::vector<std::string> args = {"walk", f.Dir()};
+  const ChildResult clean = RunChild(driver, args, f.tmp, UnderShim(fault, 0, countFile));
+  ASSERT_EQ(clean.out, "ok 38\n");  // Folder.lst 6, MailBox.ini 23, the mail 5 + 3 + 1 bytes
+  const long calls = CountOf(countFile);
+  if (calls <= 0) GTEST_SKIP() << "a size walk makes no " << fault.call << " call";
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(Describe(fault, n));
+    const ChildResult r = RunChild(driver, args, f.tmp, UnderShim(fault, n, countFile));
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    unsigned long long total = 0;
+    if (r.out != "failed\n") {
+      ASSERT_EQ(std::sscanf(r.out.c_str(), "ok %llu", &total), 1) << r.out;
+      EXPECT_LE(total, 38u);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SizeWalk,
+                         testing::Values(Fault{"open"}, Fault{"openat"}, Fault{"getdents"},
+                                         Fault{"opendir"}, Fault{"stat"}, Fault{"statx"}),
+                         [](const testing::TestParamInfo<Fault>& param) {
+                           return param.param.call;
+                         });
+
+}  // namespace
+}  // namespace pelmora::test

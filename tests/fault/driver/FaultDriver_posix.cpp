@@ -1,0 +1,57 @@
+// The work that the fault-injection tests run under the shim, one process per run:
+//   save PATH STEPS   the close query's settings writes (the first STEPS of nine) to PATH
+//   walk PATH         a size walk of PATH, printing "ok <bytes>" or "failed"
+// A save that fails prints the settings error's text to standard error and exits with 1.
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "platform/Folders.h"
+#include "settings/IniFile.h"
+
+namespace {
+
+struct Write {
+  const char* section;
+  const char* key;
+  std::int32_t value;
+};
+
+// As many writes as the window's close query makes: the list's column widths, then the window.
+constexpr Write kWrites[] = {
+    {"ListView1", "Column0", 160}, {"ListView1", "Column1", 220}, {"ListView1", "Column2", 90},
+    {"ListView1", "Column3", 90},  {"ListView1", "Column4", 120}, {"Window", "Top", 40},
+    {"Window", "Left", 60},        {"Window", "Width", 1024},     {"Window", "Height", 768},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "save" && argc == 4) {
+    try {
+      pelmora::IniFile ini(argv[2]);
+      const int steps = std::atoi(argv[3]);
+      for (int i = 0; i < steps && i < 9; ++i) {
+        ini.WriteInteger(kWrites[i].section, kWrites[i].key, kWrites[i].value);
+      }
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (mode == "walk" && argc == 3) {
+    std::uint64_t total = 0;
+    if (pelmora::folders::Walk(argv[2], pelmora::folders::Measure::kBytes, total)) {
+      std::cout << "ok " << total << "\n";
+    } else {
+      std::cout << "failed\n";
+    }
+    return 0;
+  }
+  std::cerr << "usage: pelmora_fault_driver save PATH STEPS | walk PATH\n";
+  return 2;
+}
