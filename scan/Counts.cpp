@@ -1,9 +1,8 @@
 #include "scan/Counts.h"
 
-#include <system_error>
-
 #include "platform/Folders.h"
 #include "scan/PathCheck.h"
+#include "workers/Pool.h"
 
 namespace pelmora {
 
@@ -11,7 +10,8 @@ namespace {
 
 std::uint64_t Walk(const std::string& path, folders::Measure what) {
   std::uint64_t total = 0;
-  folders::Walk(path, what, total);  // a folder that cannot be listed counts nothing below it
+  // A folder that cannot be listed counts nothing below it.
+  folders::Walk(path, what, total, &Pool::Main());
   return total;
 }
 
@@ -29,22 +29,18 @@ std::uint64_t CountFiles(const std::string& path) {
 
 MailBoxCounts::MailBoxCounts(std::string path) : path_(std::move(path)) {
   CheckFolderPath(path_);
-  try {
-    filesWalk_ = std::thread([this] { files_ = Walk(path_, folders::Measure::kFiles); });
-  } catch (const std::system_error&) {
-    // No second thread to be had: the file walk runs in Files() instead.
-  }
+  // Never a thread of its own and never queued: only a pool thread that is idle now takes it, so
+  // the main thread cannot end up waiting behind size workers that wait for it.
+  filesWalk_ = std::make_unique<Beside>(Pool::Main(),
+                                        [this] { files_ = Walk(path_, folders::Measure::kFiles); });
   folders_ = Walk(path_, folders::Measure::kFolders);
 }
 
-MailBoxCounts::~MailBoxCounts() {
-  if (filesWalk_.joinable()) filesWalk_.join();
-}
+MailBoxCounts::~MailBoxCounts() = default;
 
 std::uint64_t MailBoxCounts::Files() {
   CheckFolderPath(path_);
-  if (!filesWalk_.joinable()) return Walk(path_, folders::Measure::kFiles);
-  filesWalk_.join();
+  filesWalk_->Wait();
   return files_;
 }
 

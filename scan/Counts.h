@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <thread>
+
+#include "workers/Beside.h"
 
 namespace pelmora {
 
@@ -12,13 +14,15 @@ namespace pelmora {
 std::uint64_t CountFolders(const std::string& path);
 std::uint64_t CountFiles(const std::string& path);
 
-// Both counts as the scan takes them, for one mailbox folder. The file walk runs on a second
-// thread beside the folder walk, so the two walks take the time of one where a core is free;
-// each count still has its own path check, in the same order. Main thread; not shared.
+// Both counts as the scan takes them, for one mailbox folder. The file walk runs on an idle pool
+// thread beside the folder walk, so the two walks take the time of one where a core is free (and
+// either walk may lend subtrees to other idle pool threads); with no thread idle, it runs in
+// Files(). Each count still has its own path check, in the same order. Main thread; not shared.
 class MailBoxCounts {
  public:
   // Checks the path (throws its Error), then walks the folders while the files are walked beside.
   explicit MailBoxCounts(std::string path);
+  // Waits for a file walk still running beside, whatever ended the counts.
   ~MailBoxCounts();
   MailBoxCounts(const MailBoxCounts&) = delete;
   MailBoxCounts& operator=(const MailBoxCounts&) = delete;
@@ -30,8 +34,8 @@ class MailBoxCounts {
  private:
   const std::string path_;
   std::uint64_t folders_ = 0;
-  std::uint64_t files_ = 0;  // written by filesWalk_ until it is joined
-  std::thread filesWalk_;
+  std::uint64_t files_ = 0;  // written by the file walk until filesWalk_ has been waited for
+  std::unique_ptr<Beside> filesWalk_;  // declared last: goes first, while the fields above live
 };
 
 }  // namespace pelmora

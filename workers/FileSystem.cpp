@@ -8,6 +8,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Folders.h"
+#include "workers/Pool.h"
 
 namespace pelmora {
 
@@ -16,7 +17,8 @@ namespace {
 const char* const kNotFound = "指定されたパスが見つかりません";
 
 // How many size walks may run at once. More than two per core only compete for the same cores
-// and disk, and every walk holds folders open; one worker thread per mailbox remains either way.
+// and disk, and every walk holds folders open. The pool already bounds the workers' calls; the
+// service may also be called from any other thread.
 std::ptrdiff_t WalkSlots() {
   return std::max<std::ptrdiff_t>(
       2, 2 * static_cast<std::ptrdiff_t>(std::thread::hardware_concurrency()));
@@ -67,7 +69,8 @@ class Folder : public IFolder {
     bool listed;
     {
       Slot slot(*gate_);
-      listed = folders::Walk(path_, folders::Measure::kBytes, total);
+      // Idle pool threads may take whole subtrees: one large mailbox then uses every core.
+      listed = folders::Walk(path_, folders::Measure::kBytes, total, &Pool::Main());
     }
     if (!listed) throw Error(kNotFound);
     return total;

@@ -9,22 +9,28 @@ namespace pelmora {
 
 namespace {
 
-// One worker's request; it lives on the worker's stack while the worker waits for it.
-struct Request {
+// A blocked requester's own wake-up; it lives on that thread's stack while it waits.
+struct Waiter {
   const std::function<void()>* task;
-  bool finished = false;  // run (or refused): the worker may go
+  std::condition_variable done;  // notified under the hand-over's lock, so the waiter outlives it
+  bool finished = false;         // run (or refused): the requester may go
   bool ran = false;
   std::exception_ptr error;
+};
+
+// One request: a blocked requester, or a posted task that carries its own ending.
+struct Request {
+  Waiter* waiter = nullptr;
+  std::function<void(bool)> posted;
 };
 
 }  // namespace
 
 struct HandOver::State {
   std::mutex mutex;
-  std::condition_variable finished;  // signalled when a request is run or refused
-  std::deque<Request*> queue;        // guarded by mutex, in arrival order
-  std::function<void()> wake;        // guarded by mutex; called with it held
-  bool closed = false;               // guarded by mutex
+  std::deque<Request> queue;   // guarded by mutex, in arrival order
+  std::function<void()> wake;  // guarded by mutex; called with it held
+  bool closed = false;         // guarded by mutex
 };
 
 HandOver& HandOver::Main() {
@@ -46,51 +52,71 @@ void HandOver::SetWake(std::function<void()> wake) {
 }
 
 bool HandOver::Synchronize(const std::function<void()>& task) {
-  Request request{&task, false, false, nullptr};
+  Waiter waiter{&task, {}, false, false, nullptr};
   std::unique_lock lock(state_->mutex);
   if (state_->closed) return false;
-  state_->queue.push_back(&request);
+  state_->queue.push_back(Request{&waiter, nullptr});
   if (state_->wake) state_->wake();
-  state_->finished.wait(lock, [&request] { return request.finished; });
-  if (request.error) std::rethrow_exception(request.error);
-  return request.ran;
+  waiter.done.wait(lock, [&waiter] { return waiter.finished; });
+  if (waiter.error) std::rethrow_exception(waiter.error);
+  return waiter.ran;
+}
+
+void HandOver::Post(std::function<void(bool served)> task) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->closed) {
+      state_->queue.push_back(Request{nullptr, std::move(task)});
+      if (state_->wake) state_->wake();
+      return;
+    }
+  }
+  task(false);
 }
 
 int HandOver::ServePending() {
   int served = 0;
   for (;;) {
-    Request* request;
+    Request request;
     {
       std::lock_guard lock(state_->mutex);
       if (state_->queue.empty()) return served;
-      request = state_->queue.front();
+      request = std::move(state_->queue.front());
       state_->queue.pop_front();
+    }
+    ++served;
+    if (!request.waiter) {
+      request.posted(true);
+      continue;
     }
     std::exception_ptr error;
     try {
-      (*request->task)();
+      (*request.waiter->task)();
     } catch (...) {
       error = std::current_exception();
     }
-    {
-      std::lock_guard lock(state_->mutex);
-      request->error = std::move(error);  // the worker alone holds it from here
-      request->ran = true;
-      request->finished = true;
-    }
-    state_->finished.notify_all();
-    ++served;
+    std::lock_guard lock(state_->mutex);
+    request.waiter->error = std::move(error);  // the requester alone holds it from here
+    request.waiter->ran = true;
+    request.waiter->finished = true;
+    request.waiter->done.notify_one();
   }
 }
 
 void HandOver::Close() {
+  std::deque<Request> refused;
   {
     std::lock_guard lock(state_->mutex);
     state_->closed = true;
-    for (Request* request : state_->queue) request->finished = true;
-    state_->queue.clear();
+    refused.swap(state_->queue);
+    for (Request& request : refused) {
+      if (!request.waiter) continue;
+      request.waiter->finished = true;
+      request.waiter->done.notify_one();
+    }
   }
-  state_->finished.notify_all();
+  for (Request& request : refused)
+    if (!request.waiter) request.posted(false);
 }
 
 void HandOver::Reopen() {

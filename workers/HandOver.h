@@ -1,10 +1,11 @@
-// The one hand-over from worker threads to the main thread (Synchronize).
+// The one hand-over from worker threads to the main thread.
 //
-// A worker places a request and blocks until the main thread has run it. The main thread runs the
-// requests one at a time, in arrival order, whenever it handles its messages: in its idle loop and
-// inside a running scan. When the main loop ends the hand-over is closed: waiting workers are let
-// go without their request being run, and later requests are refused at once, so no worker can hold
-// up the exit.
+// A thread places a request: Synchronize blocks until the main thread has run it, Post returns at
+// once and the request carries its own ending. The main thread runs the requests one at a time, in
+// arrival order, whenever it handles its messages: in its idle loop and inside a running scan.
+// Each delivery costs the same however many requests wait: only its own requester is woken. When
+// the main loop ends the hand-over is closed: waiting requests are let go without being run, and
+// later ones are refused at once, so no worker can hold up the exit.
 #pragma once
 
 #include <functional>
@@ -30,6 +31,13 @@ class HandOver {
   // Worker thread: has the main thread run task and waits for it. An exception thrown by task is
   // carried back and rethrown here. False, with task not run, once the hand-over is closed.
   bool Synchronize(const std::function<void()>& task);
+
+  // Any thread: has the main thread run task(true) later, in arrival order with every other
+  // request, and returns at once. task runs exactly once: with true on the main thread, or with
+  // false when the hand-over is closed first (on the closing thread, or at once on this one when it
+  // is closed already). task must not throw. Throws std::bad_alloc, task not run, when the request
+  // cannot be queued.
+  void Post(std::function<void(bool served)> task);
 
   // Main thread: runs every request waiting now, one at a time in arrival order. Returns how many.
   int ServePending();

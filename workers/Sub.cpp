@@ -2,11 +2,13 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include "platform/Errors.h"
 #include "platform/Threads.h"
 #include "scan/CountFormat.h"
 #include "workers/HandOver.h"
+#include "workers/Pool.h"
 
 namespace pelmora {
 
@@ -73,36 +75,54 @@ TMyThread::TMyThread(std::int32_t N, std::string FolderName,
 
 void TMyThread::Create(std::int32_t N, const std::string& FolderName,
                        std::shared_ptr<IFileSystem3> FileSystem, int scan) {
-  // Every field is set before the thread exists, so the body always sees them.
+  // Every field is set before the body is queued, so the body always sees them.
   auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), scan);
   {
     std::lock_guard lock(TheLive().mutex);
     ++TheLive().count;
   }
   std::string error;
-  const bool started = threads::StartDetached(
-      [worker] {
+  bool started = false;
+  try {
+    started = Pool::Main().Submit([worker] { Run(worker); }, error);
+  } catch (const std::bad_alloc&) {
+    error = threads::OutOfMemoryText();
+  }
+  if (!started) {
+    Release(worker);
+    throw Error("スレッド作成エラー: " + error);
+  }
+}
+
+void TMyThread::Run(TMyThread* worker) {
+  try {
+    worker->Execute();
+    // The pool thread goes on with the next body; the main thread ends this one.
+    HandOver::Main().Post([worker](bool served) {
+      if (served) {
         try {
-          worker->Execute();
+          worker->ShowSize();
         } catch (...) {
           worker->FFatalException = std::current_exception();
         }
-        delete worker;  // releases the worker's service and folder references on this thread
-        WorkerEnded();
-      },
-      error);
-  if (!started) {
-    delete worker;
-    WorkerEnded();
-    throw Error("スレッド作成エラー: " + error);
+      }
+      Release(worker);
+    });
+  } catch (...) {
+    worker->FFatalException = std::current_exception();
+    Release(worker);
   }
+}
+
+void TMyThread::Release(TMyThread* worker) {
+  delete worker;  // drops the worker's service and folder references
+  WorkerEnded();
 }
 
 void TMyThread::Execute() {
   if (!FFileSystem) throw Error("ファイルシステムがありません");
   FFolderObject = FFileSystem->GetFolder(FFolderName);
   FSize = VariantToInt64(FFolderObject->Size());
-  HandOver::Main().Synchronize([this] { ShowSize(); });
 }
 
 void TMyThread::ShowSize() {

@@ -1,5 +1,6 @@
-// The folder size worker: one thread per mailbox measures the mailbox folder's total size through
-// the file-system service and hands it to the main thread, which writes it into the row (ShowSize).
+// The folder size worker: one per mailbox measures the mailbox folder's total size through the
+// file-system service and hands it to the main thread, which writes it into the row (ShowSize).
+// Worker bodies run on the bounded pool (workers/Pool.h), not on one system thread each.
 #pragma once
 
 #include <cstdint>
@@ -41,15 +42,20 @@ class TMyThread {
  public:
   // Starts a worker that releases itself when its body ends; the caller keeps nothing. `scan` is
   // the number of the scan that starts it. A null FileSystem ends the body at once, without a size.
-  // Throws Error("スレッド作成エラー: <system text>") when no thread can be created.
+  // Main thread. Throws Error("スレッド作成エラー: <system text>") when the pool has no thread to
+  // run it (or memory runs out on the way); nothing of the worker is left then.
   static void Create(std::int32_t N, const std::string& FolderName,
                      std::shared_ptr<IFileSystem3> FileSystem, int scan);
 
  private:
   TMyThread(std::int32_t N, std::string FolderName, std::shared_ptr<IFileSystem3> FileSystem,
             int scan);
-  void Execute();   // the thread body, on the worker's own thread
+  // The body, on a pool thread: measures, then posts ShowSize to the main thread. The worker is
+  // released once ShowSize has run (on the main thread) or the body has failed (on its thread).
+  static void Run(TMyThread* worker);
+  void Execute();   // the measuring part of the body
   void ShowSize();  // on the main thread, during the hand-over
+  static void Release(TMyThread* worker);
 
   std::int32_t FN;
   std::string FFolderName;

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <new>
 
 #include "platform/Threads.h"
 #include "platform/win32/SystemText_win32.h"
@@ -18,16 +19,30 @@ DWORD WINAPI Run(void* parameter) {
 }  // namespace
 
 bool StartDetached(std::function<void()> body, std::string& error) {
-  auto* owned = new std::function<void()>(std::move(body));
-  const HANDLE thread = CreateThread(nullptr, 0, Run, owned, 0, nullptr);
-  if (!thread) {
-    const DWORD code = GetLastError();
-    delete owned;
-    error = win32::SystemErrorText(code);
+  std::unique_ptr<std::function<void()>> owned;
+  try {
+    if (InjectedFault(testing::Point::kThreadStart, error)) return false;
+    owned = std::make_unique<std::function<void()>>(std::move(body));
+  } catch (const std::bad_alloc&) {
+    error = OutOfMemoryText();
     return false;
   }
+  const HANDLE thread = CreateThread(nullptr, 0, Run, owned.get(), 0, nullptr);
+  if (!thread) {
+    error = win32::SystemErrorText(GetLastError());
+    return false;
+  }
+  owned.release();  // the thread owns it now
   CloseHandle(thread);
   return true;
+}
+
+std::string OutOfMemoryText() {
+  return win32::SystemErrorText(ERROR_NOT_ENOUGH_MEMORY);
+}
+
+std::string NoMoreThreadsText() {
+  return win32::SystemErrorText(ERROR_NOT_ENOUGH_MEMORY);
 }
 
 }  // namespace pelmora::threads

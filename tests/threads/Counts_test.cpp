@@ -7,6 +7,7 @@
 
 #include "TempDir.h"
 #include "platform/Errors.h"
+#include "platform/Threads.h"
 
 namespace pelmora::test {
 namespace {
@@ -43,6 +44,23 @@ TEST(MailBoxCounts, TakesBothCountsWithTheirOwnChecks) {
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "指定されたパスが見つかりません");
+  }
+}
+
+// No pool thread can take the file walk (the submission is refused, or memory runs out on the
+// way): the caller walks the files itself and both counts stay exact.
+TEST(MailBoxCounts, StayExactWhenNoThreadCanTakeTheFileWalk) {
+  TempDir tmp;
+  fs::create_directories(tmp.Path() / "box" / "A" / "C");
+  for (const char* name : {"1.eml", "2.eml", "3.eml"})
+    WriteBytes(tmp.Path() / "box" / "A" / name, "x");
+  for (const auto how :
+       {threads::testing::Fault::kRefused, threads::testing::Fault::kOutOfMemory}) {
+    threads::testing::FailNext(threads::testing::Point::kSubmission, 1, how);
+    MailBoxCounts counts(tmp / "box");
+    EXPECT_EQ(counts.Folders(), 2u);
+    EXPECT_EQ(counts.Files(), 3u);
+    threads::testing::FailNext(threads::testing::Point::kSubmission, 0, how);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,51 @@ TEST(HandOver, CloseLetsWaitingWorkersGoAndRefusesLaterRequests) {
   again.join();
   EXPECT_TRUE(answer);
   EXPECT_TRUE(ran.load());
+  handOver.SetWake(nullptr);
+}
+
+// Posted requests take their place in the one arrival order beside blocking ones, and each ends
+// exactly once: run on the main thread, or refused when the hand-over closes.
+TEST(HandOver, PostedRequestsShareTheOrderAndEndExactlyOnce) {
+  HandOver handOver;
+  Arrivals arrivals(handOver);
+  std::vector<std::string> log;  // main thread, and the closing thread (the same here)
+  const auto post = [&](std::string name) {
+    handOver.Post(
+        [&log, name](bool served) { log.push_back((served ? "ran " : "refused ") + name); });
+  };
+  post("p0");
+  std::thread worker([&] { handOver.Synchronize([&] { log.push_back("ran s1"); }); });
+  arrivals.WaitFor(2);
+  post("p2");
+  EXPECT_TRUE(log.empty());  // posting returns before anything runs
+  EXPECT_EQ(handOver.ServePending(), 3);
+  worker.join();
+  EXPECT_EQ(log, (std::vector<std::string>{"ran p0", "ran s1", "ran p2"}));
+
+  post("p3");
+  handOver.Close();
+  post("p4");  // closed already: refused at once, on this thread
+  EXPECT_EQ(handOver.ServePending(), 0);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"ran p0", "ran s1", "ran p2", "refused p3", "refused p4"}));
+  handOver.SetWake(nullptr);
+}
+
+// Many requesters at once: each is let go when its own request has run, none lost or run twice.
+TEST(HandOver, ManyRequestersEachGetTheirOwnAnswer) {
+  HandOver handOver;
+  Arrivals arrivals(handOver);
+  constexpr int kWorkers = 64;
+  std::vector<int> served(kWorkers, 0);  // main thread only
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kWorkers; ++i)
+    workers.emplace_back(
+        [&, i] { EXPECT_TRUE(handOver.Synchronize([&served, i] { ++served[i]; })); });
+  arrivals.WaitFor(kWorkers);
+  EXPECT_EQ(handOver.ServePending(), kWorkers);
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(served, std::vector<int>(kWorkers, 1));
   handOver.SetWake(nullptr);
 }
 

@@ -11,11 +11,18 @@
 #include <thread>
 #include <vector>
 
+#include "TempDir.h"
 #include "platform/Errors.h"
+#include "platform/Threads.h"
+#include "scan/CountFormat.h"
 #include "workers/HandOver.h"
+#include "workers/Pool.h"
 
 namespace pelmora {
 namespace {
+
+using test::TempDir;
+using test::WriteBytes;
 
 // A service whose folders have given sizes. Each Size waits for its turn, so that the test picks
 // the order in which the workers finish.
@@ -200,6 +207,95 @@ TEST(TMyThread, TheWorkerHoldsItsOwnReferenceToTheService) {
     EXPECT_EQ(list.Size(0), "3");
   }
   EXPECT_TRUE(watch.expired());  // the last worker released it
+}
+
+// Creating a worker fails when the pool cannot take its body: the thread-creation error with the
+// system's text, and nothing of the worker left behind (a leaked count would keep WaitForWorkers
+// waiting for ever).
+TEST(TMyThread, ACreationFailureReportsTheSystemsTextAndLeavesNoWorkerBehind) {
+  using threads::testing::Fault;
+  const struct {
+    Fault how;
+    std::string text;
+  } cases[] = {{Fault::kRefused, threads::NoMoreThreadsText()},
+               {Fault::kOutOfMemory, threads::OutOfMemoryText()}};
+  auto fs = std::make_shared<FakeFileSystem>(
+      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, -1}}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeList list(2);
+    threads::testing::FailNext(threads::testing::Point::kSubmission, 1, c.how);
+    try {
+      TMyThread::Create(0, "f", fs, 1);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), "スレッド作成エラー: " + c.text);
+    }
+    EXPECT_EQ(LiveWorkers(), 0);
+    TMyThread::Create(1, "f", fs, 1);  // the next one runs as usual
+    WaitForAll();
+    EXPECT_EQ(list.Size(0), "");
+    EXPECT_EQ(list.Size(1), "7");
+  }
+}
+
+// Bodies hand their sizes over without keeping a pool thread: many more workers than the pool has
+// threads all finish measuring while nobody serves the hand-over. Each stays alive until its size
+// has been written on the main thread, and the sizes land in the order they arrived.
+TEST(TMyThread, BodiesDoNotHoldAThreadWhileTheirSizeWaitsForTheMainThread) {
+  const int workers = 3 * Pool::Main().Limit() + 1;
+  std::map<std::string, FakeFileSystem::Entry> folders;
+  for (int i = 0; i < workers; ++i) folders[std::to_string(i)] = {std::int64_t{i}, -1};
+  auto fs = std::make_shared<FakeFileSystem>(std::move(folders));
+  FakeList list(workers);
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int requests = 0;
+  HandOver::Main().SetWake([&] {
+    std::lock_guard lock(mutex);
+    ++requests;
+    arrived.notify_all();
+  });
+  for (int i = 0; i < workers; ++i) TMyThread::Create(i, std::to_string(i), fs, 1);
+  {
+    std::unique_lock lock(mutex);
+    arrived.wait(lock, [&] { return requests == workers; });
+  }
+  EXPECT_EQ(LiveWorkers(), workers);  // measured, not yet released
+  EXPECT_TRUE(list.order.empty());
+  EXPECT_EQ(HandOver::Main().ServePending(), workers);
+  EXPECT_EQ(LiveWorkers(), 0);
+  HandOver::Main().SetWake(nullptr);
+  ASSERT_EQ(list.order.size(), static_cast<std::size_t>(workers));
+  for (int i = 0; i < workers; ++i) EXPECT_EQ(list.Size(i), std::to_string(i)) << i;
+  EXPECT_LE(Pool::Main().Threads(), Pool::Main().Limit());
+}
+
+// A size walk with the real service of a mailbox that holds most of the files: exact, whether the
+// walk lends subtrees to idle pool threads or not.
+TEST(TMyThread, OneLargeMailBoxAmongSmallOnesIsMeasuredExactly) {
+  TempDir tmp;
+  std::int64_t bigSize = 0;
+  for (int folder = 0; folder < 40; ++folder) {
+    const test::fs::path sub = tmp.Path() / "big" / ("f" + std::to_string(folder)) / "sub";
+    test::fs::create_directories(sub);
+    for (int file = 0; file < 25; ++file) {
+      const std::string bytes(static_cast<std::size_t>(folder * 25 + file), 'x');
+      WriteBytes(sub / (std::to_string(file) + ".eml"), bytes);
+      bigSize += static_cast<std::int64_t>(bytes.size());
+    }
+  }
+  for (int i = 0; i < 8; ++i) {
+    test::fs::create_directories(tmp.Path() / ("small" + std::to_string(i)));
+    WriteBytes(tmp.Path() / ("small" + std::to_string(i)) / "1.eml", "abc");
+  }
+  const auto fs = CreateFileSystem();
+  FakeList list(9);
+  TMyThread::Create(0, tmp / "big", fs, 1);
+  for (int i = 0; i < 8; ++i) TMyThread::Create(i + 1, tmp / ("small" + std::to_string(i)), fs, 1);
+  WaitForAll();
+  EXPECT_EQ(list.Size(0), *FormatCount(bigSize));
+  for (int i = 1; i < 9; ++i) EXPECT_EQ(list.Size(i), "3") << i;
 }
 
 }  // namespace

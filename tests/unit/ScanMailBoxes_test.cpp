@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "fixtures/DataFolder.h"
 #include "fixtures/ScanFakes.h"
+#include "workers/FileSystem.h"
+#include "workers/HandOver.h"
+#include "workers/Pool.h"
+#include "workers/Sub.h"
 
 namespace pelmora::test {
 namespace {
@@ -342,6 +352,83 @@ TEST(ScanMailBoxes, NestedScanOwnsTheListAfterwards) {
   EXPECT_EQ(target.rows, (std::vector<RecordedRow>{kRowA, kRowB}));
   EXPECT_EQ(target.workers, (std::vector<std::pair<int, std::string>>{{0, data.Dir() + "A"},
                                                                       {1, data.Dir() + "B"}}));
+}
+
+#ifdef __linux__
+// The process's threads right now.
+int ThreadsNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+  return 0;
+}
+#endif
+
+// The scan, its workers and the hand-over as the headless census runs them, on a Folder.lst of
+// 20 000 lines: every row is counted and measured exactly, the census ends, and the threads stay
+// within the pool's bound (one thread per mailbox once exhausted the machine).
+TEST(ScanMailBoxes, TwentyThousandMailBoxesEndExactlyOnBoundedThreads) {
+  constexpr int kMailBoxes = 20'000;
+  DataFolder data;
+  std::string list;
+  for (int i = 0; i < kMailBoxes; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    list += name + "\r\n";
+    fs::create_directories(data.Host(name));
+    if (i % 3 != 0)
+      WriteBytes(data.Host(name) / "1.eml", std::string(static_cast<std::size_t>(i % 10), 'x'));
+  }
+  data.File("Folder.lst", list);
+
+  // The window as the census has it: workers start for real, and hand-overs are served in pumps.
+  class Live : public RecordingTarget, public SizeTarget {
+   public:
+    void StartWorker(int index, const std::string& folder) override {
+      TMyThread::Create(index, folder, fileSystem, 1);
+    }
+    bool ProcessMessages() override {
+      HandOver::Main().ServePending();
+      return true;
+    }
+    bool IsCurrentScan(int scan) const override { return scan == 1; }
+    int RowCount() const override { return static_cast<int>(rows.size()); }
+    int SubItemCount(int row) const override { return static_cast<int>(rows[row].subItems.size()); }
+    void SetSizeText(int row, const std::string& text) override { rows[row].subItems[3] = text; }
+    std::shared_ptr<IFileSystem3> fileSystem = CreateFileSystem();
+  } target;
+  SetSizeTarget(&target);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> peak{0};
+#ifdef __linux__
+  std::thread sampler([&] {
+    while (!done) {
+      peak = std::max(peak.load(), ThreadsNow());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+#endif
+  FakeRegistry registry = FakeRegistry::Text(data.Dir());
+  std::string dataDir;
+  ScanMailBoxes(target, registry, dataDir);
+  WaitForWorkers(HandOver::Main());
+  done = true;
+#ifdef __linux__
+  sampler.join();
+  // The main thread, the sampler, the pool and a thread or two of the sanitizers' own.
+  EXPECT_LE(peak.load(), Pool::Main().Limit() + 4);
+#endif
+  SetSizeTarget(nullptr);
+
+  ASSERT_EQ(target.rows.size(), static_cast<std::size_t>(kMailBoxes));
+  EXPECT_EQ(target.workers.size(), 0u);  // they were started for real, not recorded
+  for (int i = 0; i < kMailBoxes; ++i) {
+    const bool file = i % 3 != 0;
+    const RecordedRow want{
+        "", {"m" + std::to_string(i), "0", file ? "1" : "0", std::to_string(file ? i % 10 : 0)}};
+    ASSERT_EQ(target.rows[i], want) << i;
+  }
+  EXPECT_EQ(LiveWorkers(), 0);
 }
 
 }  // namespace
