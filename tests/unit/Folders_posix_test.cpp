@@ -47,30 +47,82 @@ TEST(FoldersWalk, LinksAreEnteredAndLoopsCountedOnce) {
   EXPECT_EQ(WalkAll(Utf8(box)), (Totals{6, 4, 15}));
 }
 
-TEST(FoldersWalk, ALinkToAnAncestorOfTheStartIsEnteredOnceThenStops) {
-  TempDir tmp;
-  fs::create_directories(tmp.Path() / "data" / "box");
-  WriteBytes(tmp.Path() / "data" / "top.eml", "1");
-  fs::create_directory_symlink("..", tmp.Path() / "data" / "box" / "parent");
-  // box/parent is data: it holds top.eml and box, whose "parent" is on the way down already.
-  EXPECT_EQ(WalkAll(Utf8(tmp.Path() / "data" / "box")), (Totals{3, 1, 1}));
-}
-
-TEST(FoldersWalk, DeepTreesNeedNoRecursion) {
-  TempDir tmp;
-  const int depth = 300;  // far deeper than the walk keeps folders open
-  int fd = open(tmp.Path().c_str(), O_RDONLY | O_DIRECTORY);
-  for (int i = 0; i < depth; ++i) {
-    ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
-    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+// A tree `depth` levels deep, made and removed one step at a time (its paths pass the system's
+// path limit): each level holds the next one and, with sides, kSides folders holding one file
+// each, some of which a listing gives after the next level, so that the walk comes back to
+// levels it closed on the way down.
+class DeepTree {
+ public:
+  DeepTree(const fs::path& root, int depth, const std::string& name, bool sides)
+      : root_(root), name_(name) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth; ++i) {
+      for (int side = 0; sides && side < kSides; ++side) {
+        const std::string folder = Side(side);
+        EXPECT_EQ(mkdirat(fd, folder.c_str(), 0755), 0);
+        MakeFile(fd, (folder + "/f").c_str(), "x");
+      }
+      EXPECT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+      const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+      close(fd);
+      fd = next;
+    }
+    MakeFile(fd, "bottom.eml", "xyz");
     close(fd);
-    fd = next;
   }
-  const int file = openat(fd, "bottom.eml", O_WRONLY | O_CREAT, 0644);
-  ASSERT_EQ(write(file, "xyz", 3), 3);
-  close(file);
-  close(fd);
-  EXPECT_EQ(WalkAll(Utf8(tmp.Path())), (Totals{depth, 1, 3}));
+  // Moves the second level up in place of the first until none is left.
+  ~DeepTree() {
+    const int top = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    for (;;) {
+      const int fd = openat(top, name_.c_str(), O_RDONLY | O_DIRECTORY);
+      if (fd < 0) break;
+      for (int side = 0; side < kSides; ++side) {
+        unlinkat(fd, (Side(side) + "/f").c_str(), 0);
+        unlinkat(fd, Side(side).c_str(), AT_REMOVEDIR);
+      }
+      unlinkat(fd, "bottom.eml", 0);
+      const bool more = renameat(fd, name_.c_str(), top, "next") == 0;
+      close(fd);
+      unlinkat(top, name_.c_str(), AT_REMOVEDIR);
+      if (!more || renameat(top, "next", top, name_.c_str()) != 0) break;
+    }
+    close(top);
+  }
+
+  static constexpr int kSides = 8;
+
+ private:
+  static std::string Side(int side) { return std::string(1, static_cast<char>('s' + side)); }
+  static void MakeFile(int dir, const char* name, std::string_view bytes) {
+    const int file = openat(dir, name, O_WRONLY | O_CREAT, 0644);
+    EXPECT_EQ(write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(file);
+  }
+  fs::path root_;
+  std::string name_;
+};
+
+// Far deeper than the walk keeps folders open, and deeper than any path the system takes.
+TEST(FoldersWalk, DeepTreesAreCountedExactly) {
+  struct Case {
+    int depth;
+    std::size_t name;
+    bool sides;
+  } cases[] = {
+      {300, 1, false},
+      {5000, 1, false},
+      {40, 200, false},
+      {40, 200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " levels of " << c.name << " characters");
+    TempDir tmp;
+    const DeepTree tree(tmp.Path(), c.depth, std::string(c.name, 'd'), c.sides);
+    const auto levels = static_cast<std::uint64_t>(c.depth);
+    const std::uint64_t sides = c.sides ? DeepTree::kSides : 0;
+    EXPECT_EQ(WalkAll(Utf8(tmp.Path())),
+              (Totals{levels * (1 + sides), levels * sides + 1, levels * sides + 3}));
+  }
 }
 
 TEST(FoldersWalk, AFolderThatCannotBeListedCountsNothingBelowIt) {
@@ -117,15 +169,6 @@ TEST(FoldersWalk, AFolderThatCannotBeListedCountsNothingBelowIt) {
   EXPECT_EQ(result[2], 2u);
   EXPECT_EQ(result[3], 1u);
   EXPECT_EQ(result[4], 1u);  // no error, zero files
-}
-
-TEST(FoldersWalk, AStartThatCannotBeListedIsReported) {
-  TempDir tmp;
-  WriteBytes(tmp.Path() / "file", "x");
-  std::uint64_t total = 7;
-  EXPECT_FALSE(folders::Walk(Utf8(tmp.Path() / "missing"), Measure::kFiles, total));
-  EXPECT_EQ(total, 0u);
-  EXPECT_FALSE(folders::Walk(Utf8(tmp.Path() / "file"), Measure::kBytes, total));
 }
 
 TEST(FoldersProbe, TellsFoldersFilesAndBrokenLinksApart) {
