@@ -2,12 +2,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "TempDir.h"
 #include "platform/Folders.h"
+#include "platform/posix/Listing_posix.h"
 #include "scan/Counts.h"
 
 namespace pelmora::test {
@@ -123,6 +127,63 @@ TEST(FoldersWalk, DeepTreesAreCountedExactly) {
     EXPECT_EQ(WalkAll(Utf8(tmp.Path())),
               (Totals{levels * (1 + sides), levels * sides + 1, levels * sides + 3}));
   }
+}
+
+// Plays a system without openat2 for as long as it lives: the walk then stats each folder it
+// opens to see where it crosses onto another device.
+class WithoutOpenat2 {
+ public:
+  WithoutOpenat2() : old_(folders::listing::g_openSameMount) {
+    folders::listing::g_openSameMount = [](int, const char*, int) {
+      errno = ENOSYS;
+      return -1;
+    };
+  }
+  ~WithoutOpenat2() { folders::listing::g_openSameMount = old_; }
+  WithoutOpenat2(const WithoutOpenat2&) = delete;
+  WithoutOpenat2& operator=(const WithoutOpenat2&) = delete;
+
+ private:
+  int (*old_)(int, const char*, int);
+};
+
+// proc and sysfs hold no mail and can be endless: a link there is a folder, but not entered.
+TEST(FoldersWalk, PseudoFileSystemsAreCountedNotEntered) {
+  TempDir tmp;
+  const fs::path box = tmp.Path() / "box";
+  fs::create_directories(box / "inner");
+  WriteBytes(box / "a.eml", "12345");
+  fs::create_directory_symlink("/proc", box / "proc");
+  fs::create_directory_symlink("/sys", box / "inner" / "sys");
+  fs::create_directory_symlink("/proc/self", box / "self");
+  const Totals expected{4, 1, 5};  // inner, proc, inner/sys, self; a.eml
+  EXPECT_EQ(WalkAll(Utf8(box)), expected);
+  const WithoutOpenat2 old;
+  EXPECT_EQ(WalkAll(Utf8(box)), expected);
+}
+
+// What is neither file nor folder is asked about, never opened: a FIFO would wait for a writer.
+TEST(FoldersWalk, SpecialFilesAndDanglingLinksAreFilesOfNoSize) {
+  TempDir tmp;
+  const fs::path box = tmp.Path() / "box";
+  fs::create_directories(box);
+  WriteBytes(box / "a.eml", "12345");
+  ASSERT_EQ(mkfifo((box / "fifo").c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (box / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // A device node of our own where the system lets us make one; else a link to one.
+  if (mknod((box / "null").c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+    fs::create_symlink("/dev/null", box / "null");
+  fs::create_symlink("fifo", box / "fifo-link");
+  fs::create_symlink("/dev/zero", box / "zero-link");
+  fs::create_symlink("gone", box / "dangling");
+  EXPECT_EQ(WalkAll(Utf8(box)), (Totals{0, 7, 5}));
+  close(sock);
 }
 
 TEST(FoldersWalk, AFolderThatCannotBeListedCountsNothingBelowIt) {
