@@ -2,12 +2,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "TempDir.h"
 #include "platform/Folders.h"
+#include "platform/posix/Listing_posix.h"
 #include "scan/Counts.h"
 
 namespace pelmora::test {
@@ -47,30 +51,139 @@ TEST(FoldersWalk, LinksAreEnteredAndLoopsCountedOnce) {
   EXPECT_EQ(WalkAll(Utf8(box)), (Totals{6, 4, 15}));
 }
 
-TEST(FoldersWalk, ALinkToAnAncestorOfTheStartIsEnteredOnceThenStops) {
-  TempDir tmp;
-  fs::create_directories(tmp.Path() / "data" / "box");
-  WriteBytes(tmp.Path() / "data" / "top.eml", "1");
-  fs::create_directory_symlink("..", tmp.Path() / "data" / "box" / "parent");
-  // box/parent is data: it holds top.eml and box, whose "parent" is on the way down already.
-  EXPECT_EQ(WalkAll(Utf8(tmp.Path() / "data" / "box")), (Totals{3, 1, 1}));
+// A tree `depth` levels deep, made and removed one step at a time (its paths pass the system's
+// path limit): each level holds the next one and, with sides, kSides folders holding one file
+// each, some of which a listing gives after the next level, so that the walk comes back to
+// levels it closed on the way down.
+class DeepTree {
+ public:
+  DeepTree(const fs::path& root, int depth, const std::string& name, bool sides)
+      : root_(root), name_(name) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth; ++i) {
+      for (int side = 0; sides && side < kSides; ++side) {
+        const std::string folder = Side(side);
+        EXPECT_EQ(mkdirat(fd, folder.c_str(), 0755), 0);
+        MakeFile(fd, (folder + "/f").c_str(), "x");
+      }
+      EXPECT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+      const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+      close(fd);
+      fd = next;
+    }
+    MakeFile(fd, "bottom.eml", "xyz");
+    close(fd);
+  }
+  // Moves the second level up in place of the first until none is left.
+  ~DeepTree() {
+    const int top = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    for (;;) {
+      const int fd = openat(top, name_.c_str(), O_RDONLY | O_DIRECTORY);
+      if (fd < 0) break;
+      for (int side = 0; side < kSides; ++side) {
+        unlinkat(fd, (Side(side) + "/f").c_str(), 0);
+        unlinkat(fd, Side(side).c_str(), AT_REMOVEDIR);
+      }
+      unlinkat(fd, "bottom.eml", 0);
+      const bool more = renameat(fd, name_.c_str(), top, "next") == 0;
+      close(fd);
+      unlinkat(top, name_.c_str(), AT_REMOVEDIR);
+      if (!more || renameat(top, "next", top, name_.c_str()) != 0) break;
+    }
+    close(top);
+  }
+
+  static constexpr int kSides = 8;
+
+ private:
+  static std::string Side(int side) { return std::string(1, static_cast<char>('s' + side)); }
+  static void MakeFile(int dir, const char* name, std::string_view bytes) {
+    const int file = openat(dir, name, O_WRONLY | O_CREAT, 0644);
+    EXPECT_EQ(write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(file);
+  }
+  fs::path root_;
+  std::string name_;
+};
+
+// Far deeper than the walk keeps folders open, and deeper than any path the system takes.
+TEST(FoldersWalk, DeepTreesAreCountedExactly) {
+  struct Case {
+    int depth;
+    std::size_t name;
+    bool sides;
+  } cases[] = {
+      {300, 1, false},
+      {5000, 1, false},
+      {40, 200, false},
+      {40, 200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " levels of " << c.name << " characters");
+    TempDir tmp;
+    const DeepTree tree(tmp.Path(), c.depth, std::string(c.name, 'd'), c.sides);
+    const auto levels = static_cast<std::uint64_t>(c.depth);
+    const std::uint64_t sides = c.sides ? DeepTree::kSides : 0;
+    EXPECT_EQ(WalkAll(Utf8(tmp.Path())),
+              (Totals{levels * (1 + sides), levels * sides + 1, levels * sides + 3}));
+  }
 }
 
-TEST(FoldersWalk, DeepTreesNeedNoRecursion) {
-  TempDir tmp;
-  const int depth = 300;  // far deeper than the walk keeps folders open
-  int fd = open(tmp.Path().c_str(), O_RDONLY | O_DIRECTORY);
-  for (int i = 0; i < depth; ++i) {
-    ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
-    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
-    close(fd);
-    fd = next;
+// Plays a system without openat2 for as long as it lives: the walk then stats each folder it
+// opens to see where it crosses onto another device.
+class WithoutOpenat2 {
+ public:
+  WithoutOpenat2() : old_(folders::listing::g_openSameMount) {
+    folders::listing::g_openSameMount = [](int, const char*, int) {
+      errno = ENOSYS;
+      return -1;
+    };
   }
-  const int file = openat(fd, "bottom.eml", O_WRONLY | O_CREAT, 0644);
-  ASSERT_EQ(write(file, "xyz", 3), 3);
-  close(file);
-  close(fd);
-  EXPECT_EQ(WalkAll(Utf8(tmp.Path())), (Totals{depth, 1, 3}));
+  ~WithoutOpenat2() { folders::listing::g_openSameMount = old_; }
+  WithoutOpenat2(const WithoutOpenat2&) = delete;
+  WithoutOpenat2& operator=(const WithoutOpenat2&) = delete;
+
+ private:
+  int (*old_)(int, const char*, int);
+};
+
+// proc and sysfs hold no mail and can be endless: a link there is a folder, but not entered.
+TEST(FoldersWalk, PseudoFileSystemsAreCountedNotEntered) {
+  TempDir tmp;
+  const fs::path box = tmp.Path() / "box";
+  fs::create_directories(box / "inner");
+  WriteBytes(box / "a.eml", "12345");
+  fs::create_directory_symlink("/proc", box / "proc");
+  fs::create_directory_symlink("/sys", box / "inner" / "sys");
+  fs::create_directory_symlink("/proc/self", box / "self");
+  const Totals expected{4, 1, 5};  // inner, proc, inner/sys, self; a.eml
+  EXPECT_EQ(WalkAll(Utf8(box)), expected);
+  const WithoutOpenat2 old;
+  EXPECT_EQ(WalkAll(Utf8(box)), expected);
+}
+
+// What is neither file nor folder is asked about, never opened: a FIFO would wait for a writer.
+TEST(FoldersWalk, SpecialFilesAndDanglingLinksAreFilesOfNoSize) {
+  TempDir tmp;
+  const fs::path box = tmp.Path() / "box";
+  fs::create_directories(box);
+  WriteBytes(box / "a.eml", "12345");
+  ASSERT_EQ(mkfifo((box / "fifo").c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (box / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // A device node of our own where the system lets us make one; else a link to one.
+  if (mknod((box / "null").c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+    fs::create_symlink("/dev/null", box / "null");
+  fs::create_symlink("fifo", box / "fifo-link");
+  fs::create_symlink("/dev/zero", box / "zero-link");
+  fs::create_symlink("gone", box / "dangling");
+  EXPECT_EQ(WalkAll(Utf8(box)), (Totals{0, 7, 5}));
+  close(sock);
 }
 
 TEST(FoldersWalk, AFolderThatCannotBeListedCountsNothingBelowIt) {
@@ -117,15 +230,6 @@ TEST(FoldersWalk, AFolderThatCannotBeListedCountsNothingBelowIt) {
   EXPECT_EQ(result[2], 2u);
   EXPECT_EQ(result[3], 1u);
   EXPECT_EQ(result[4], 1u);  // no error, zero files
-}
-
-TEST(FoldersWalk, AStartThatCannotBeListedIsReported) {
-  TempDir tmp;
-  WriteBytes(tmp.Path() / "file", "x");
-  std::uint64_t total = 7;
-  EXPECT_FALSE(folders::Walk(Utf8(tmp.Path() / "missing"), Measure::kFiles, total));
-  EXPECT_EQ(total, 0u);
-  EXPECT_FALSE(folders::Walk(Utf8(tmp.Path() / "file"), Measure::kBytes, total));
 }
 
 TEST(FoldersProbe, TellsFoldersFilesAndBrokenLinksApart) {

@@ -1,0 +1,328 @@
+// The tree walk, written once over each system's Lister: a loop over a stack of frames (no
+// recursion, so no depth overflows the stack), one queue of subfolders with their names in one
+// buffer, link loops cut along the way down, a bound on the folders held open, and whole subtrees
+// handed to idle helper threads.
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <utility>
+
+#include "platform/Folders.h"
+#include "platform/Listing.h"
+
+namespace pelmora::folders {
+
+namespace {
+
+using listing::Child;
+using listing::Handle;
+using listing::Identity;
+using listing::kNoHandle;
+using listing::Lister;
+using listing::Tally;
+
+// A walker holds at most this many folders open: its start folder and the deepest ones on its
+// way down. A folder closed early is opened again, step by step from the start folder, when the
+// walk comes back to it with subfolders still waiting; every open names a single step, so no
+// depth of tree meets the system's path limit.
+constexpr std::size_t kOpenFolders = 16;
+// A subfolder this deep below the mailbox folder, or less, may be handed to a helper when its
+// folder has other subfolders waiting.
+constexpr std::size_t kSplitDepth = 3;
+constexpr std::size_t kStart = std::numeric_limits<std::size_t>::max();
+
+// What the walkers of one walk with helpers share: owned jointly by the walk and its jobs.
+struct Shared {
+  explicit Shared(WalkHelpers& h) : helpers(h) {}
+
+  // Called once by each job that TryRun took, as its last use of anything but this.
+  void Finish(std::uint64_t jobTotal, std::exception_ptr jobError) {
+    const std::lock_guard lock(mutex);
+    total += jobTotal;
+    if (jobError && !error) error = std::move(jobError);
+    if (--pending == 0) done.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(mutex);
+    done.wait(lock, [this] { return pending == 0; });
+  }
+
+  WalkHelpers& helpers;  // outlives every job: the walk waits for them before it returns
+  std::mutex mutex;
+  std::condition_variable done;
+  std::size_t pending = 0;   // jobs handed out and not finished (mutex)
+  std::uint64_t total = 0;   // the finished jobs' totals (mutex)
+  std::exception_ptr error;  // the first failure of a job (mutex)
+};
+
+// A subtree handed to a helper: its folder, open in a lister of its own, and the identities of
+// the folders on the way down to it, against which its links are checked for loops.
+struct Job {
+  std::unique_ptr<Lister> lister;
+  Handle start = kNoHandle;
+  bool known = false;  // identity is the start folder's (it was reached through a link)
+  Identity identity;
+  std::vector<Identity> above;
+  std::size_t depth = 0;
+  Measure what = Measure::kFiles;
+};
+
+// One thread's walk below one open folder. Holds the folders on its way down; closes them all.
+class Walker {
+ public:
+  Walker(Lister& lister, Measure what, std::shared_ptr<Shared> shared, std::vector<Identity> above,
+         std::size_t depth)
+      : lister_(lister),
+        holds_(Lister::HoldsDescriptors()),
+        shared_(std::move(shared)),
+        above_(std::move(above)),
+        depth_(depth),
+        tally_(what) {}
+  ~Walker() {
+    for (const Frame& f : frames_)
+      if (f.handle != kNoHandle) lister_.Close(f.handle);
+  }
+  Walker(const Walker&) = delete;
+  Walker& operator=(const Walker&) = delete;
+
+  // Walks below the open folder start, which it takes over. identity: start's, when known. False
+  // when start cannot be listed.
+  bool Run(Handle start, const Identity* identity) {
+    const bool listed = Enter(start, kStart, identity);
+    while (!frames_.empty()) {
+      Frame& top = frames_.back();
+      if (top.next == top.end) {
+        Pop();
+        continue;
+      }
+      const std::size_t index = top.next++;
+      Child child = tally_.children[index];
+      if (child.link && child.known && OnPath(child.target)) continue;  // counted, not entered
+      if (top.handle == kNoHandle && !Reopen()) continue;
+      Handle handle = lister_.Open(frames_.back().handle, tally_.Name(child), child.link);
+      if (handle == kNoHandle) continue;
+      if (child.link && !child.known) {
+        // The listing did not tell where the link leads; the open folder does.
+        if (!lister_.Identify(handle, child.target) || OnPath(child.target)) {
+          lister_.Close(handle);
+          continue;
+        }
+        child.known = true;
+      }
+      const Identity* target = child.link ? &child.target : nullptr;
+      if (Offer(handle, target)) continue;
+      Enter(handle, index, target);
+    }
+    return listed;
+  }
+
+  std::uint64_t total() const { return tally_.total; }
+
+ private:
+  // A folder on the way down from the start folder.
+  struct Frame {
+    Handle handle;     // kNoHandle while closed (see kOpenFolders)
+    std::size_t self;  // its own entry in tally_.children (kStart for the start folder)
+    std::size_t next;  // its subfolders still waiting are tally_.children[next, end)
+    std::size_t end;
+    std::size_t begin;   // tally_.children's size before its subfolders were added
+    std::size_t names;   // tally_.names' size before its subfolders were added
+    bool known = false;  // told and identity are set; always so for a closed frame
+    bool told = false;   // the system told its identity (one it cannot tell matches nothing)
+    Identity identity;
+  };
+
+  // Lists the open folder and, when it has subfolders, keeps it on the way down.
+  bool Enter(Handle handle, std::size_t self, const Identity* identity) {
+    const std::size_t begin = tally_.children.size();
+    try {
+      frames_.push_back({handle, self, begin, begin, begin, tally_.names.size(), false, false, {}});
+    } catch (...) {
+      lister_.Close(handle);
+      throw;
+    }
+    if (identity) {
+      frames_.back().known = frames_.back().told = true;
+      frames_.back().identity = *identity;
+    }
+    const bool listed = lister_.List(handle, tally_);
+    Frame& frame = frames_.back();
+    frame.end = tally_.children.size();
+    if (frame.next == frame.end) {
+      lister_.Close(handle);
+      frames_.pop_back();
+    } else {
+      Bound();
+    }
+    return listed;
+  }
+
+  void Pop() {
+    const Frame& top = frames_.back();
+    if (top.handle != kNoHandle) lister_.Close(top.handle);
+    tally_.children.resize(top.begin);
+    tally_.names.resize(top.names);
+    frames_.pop_back();
+    if (closedUpTo_ > frames_.size()) closedUpTo_ = frames_.size();
+  }
+
+  // Closes the shallowest open folders but the start folder until at most kOpenFolders are open.
+  // Frames [1, closedUpTo_) are closed, the start folder and [closedUpTo_, end) are open.
+  void Bound() {
+    if (!holds_) return;
+    while (1 + frames_.size() - closedUpTo_ > kOpenFolders) {
+      Frame& f = frames_[closedUpTo_++];
+      Tell(f);
+      lister_.Close(f.handle);
+      f.handle = kNoHandle;
+    }
+  }
+
+  // Opens the closed top folder again, one step at a time from the start folder, keeping the
+  // deepest steps open. When a step can no longer be opened, the top's waiting subfolders are
+  // given up, as for a folder that cannot be listed.
+  bool Reopen() {
+    const std::size_t top = frames_.size() - 1;
+    const std::size_t keep = top + 1 > kOpenFolders - 1 ? top + 1 - (kOpenFolders - 1) : 1;
+    Handle at = frames_[0].handle;
+    for (std::size_t i = 1; i <= top; ++i) {
+      const Child& step = tally_.children[frames_[i].self];
+      const Handle handle = lister_.Open(at, tally_.Name(step), step.link);
+      if (i - 1 != 0 && i - 1 < keep) lister_.Close(at);
+      if (handle == kNoHandle) {
+        for (std::size_t j = keep; j < i; ++j) {
+          lister_.Close(frames_[j].handle);
+          frames_[j].handle = kNoHandle;
+        }
+        frames_[top].next = frames_[top].end;
+        return false;
+      }
+      if (i >= keep) frames_[i].handle = handle;
+      at = handle;
+    }
+    closedUpTo_ = keep;
+    return true;
+  }
+
+  void Tell(Frame& f) {
+    if (f.known) return;
+    f.known = true;
+    f.told = lister_.Identify(f.handle, f.identity);
+  }
+
+  // Whether a folder of this identity is already on the way down from the mailbox folder.
+  bool OnPath(const Identity& identity) {
+    for (const Identity& a : above_)
+      if (a == identity) return true;
+    for (Frame& f : frames_) {
+      Tell(f);
+      if (f.told && f.identity == identity) return true;
+    }
+    return false;
+  }
+
+  // Hands the subtree below the open folder `handle` to an idle helper, when there are helpers,
+  // the folder is shallow and its parent has other subfolders waiting for this walker. True when
+  // a helper took it; otherwise handle is this walker's again.
+  bool Offer(Handle& handle, const Identity* identity) {
+    if (!shared_ || depth_ + frames_.size() > kSplitDepth) return false;
+    if (frames_.back().next == frames_.back().end) return false;
+    std::shared_ptr<Job> job;
+    std::function<void()> run;
+    try {
+      job = std::make_shared<Job>();
+      job->above = above_;
+      for (Frame& f : frames_) {
+        Tell(f);
+        if (f.told) job->above.push_back(f.identity);
+      }
+      if (identity) {
+        job->known = true;
+        job->identity = *identity;
+      }
+      job->depth = depth_ + frames_.size();
+      job->what = tally_.what;
+      run = [shared = shared_, job] { RunJob(shared, *job); };
+      job->start = handle;
+      job->lister = lister_.Split(job->start);
+    } catch (...) {
+      lister_.Close(handle);
+      throw;
+    }
+    {
+      const std::lock_guard lock(shared_->mutex);
+      ++shared_->pending;
+    }
+    bool taken = false;
+    try {
+      taken = shared_->helpers.TryRun(run);
+    } catch (...) {
+      TakeBack(*job, handle);
+      throw;
+    }
+    if (!taken) TakeBack(*job, handle);
+    return taken;
+  }
+
+  void TakeBack(Job& job, Handle& handle) {
+    {
+      const std::lock_guard lock(shared_->mutex);
+      --shared_->pending;
+    }
+    lister_.Rejoin(*job.lister, job.start);
+    handle = job.start;
+  }
+
+  static void RunJob(const std::shared_ptr<Shared>& shared, Job& job) {
+    std::uint64_t total = 0;
+    std::exception_ptr error;
+    try {
+      Walker walker(*job.lister, job.what, shared, std::move(job.above), job.depth);
+      walker.Run(job.start, job.known ? &job.identity : nullptr);
+      total = walker.total();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    shared->Finish(total, std::move(error));
+  }
+
+  Lister& lister_;
+  const bool holds_;
+  std::shared_ptr<Shared> shared_;  // null: no helpers
+  std::vector<Identity> above_;     // folders above the start folder, from the mailbox folder down
+  const std::size_t depth_;         // the start folder's depth below the mailbox folder
+  Tally tally_;
+  std::vector<Frame> frames_;
+  std::size_t closedUpTo_ = 1;
+};
+
+}  // namespace
+
+bool Walk(const std::string& path, Measure what, std::uint64_t& total, WalkHelpers* helpers) {
+  total = 0;
+  Lister lister;
+  const Handle start = lister.OpenStart(path);
+  if (start == kNoHandle) return false;
+  if (!helpers) {
+    Walker walker(lister, what, nullptr, {}, 0);
+    const bool listed = walker.Run(start, nullptr);
+    total = walker.total();
+    return listed;
+  }
+  auto shared = std::make_shared<Shared>(*helpers);
+  // Jobs use the helpers and may offer more; none may outlive this call, even when it throws.
+  struct Waiter {
+    Shared& shared;
+    ~Waiter() { shared.Wait(); }
+  } waiter{*shared};
+  Walker walker(lister, what, shared, {}, 0);
+  const bool listed = walker.Run(start, nullptr);
+  shared->Wait();
+  if (shared->error) std::rethrow_exception(shared->error);
+  total = walker.total() + shared->total;
+  return listed;
+}
+
+}  // namespace pelmora::folders

@@ -1,0 +1,122 @@
+// The folder walk on both systems: links and the loops they make, trees deeper than the walk keeps
+// open, and the same totals whether or not helper threads take subtrees.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "TempDir.h"
+#include "fixtures/LinkedTree.h"
+#include "fixtures/ThreadHelpers.h"
+#include "platform/Folders.h"
+
+namespace pelmora::test {
+namespace {
+
+using folders::Measure;
+
+struct Totals {
+  std::uint64_t folders, files, bytes;
+  bool operator==(const Totals&) const = default;
+};
+
+void PrintTo(const Totals& t, std::ostream* os) {
+  *os << "{" << t.folders << " folders, " << t.files << " files, " << t.bytes << " bytes}";
+}
+
+// Each measure walked once, by the calling thread alone or with `threads` helper threads.
+Totals WalkAll(const fs::path& path, int threads = 0) {
+  std::optional<ThreadHelpers> helpers;
+  if (threads > 0) helpers.emplace(threads);
+  folders::WalkHelpers* h = helpers ? &*helpers : nullptr;
+  Totals t{};
+  EXPECT_TRUE(folders::Walk(Utf8(path), Measure::kFolders, t.folders, h));
+  EXPECT_TRUE(folders::Walk(Utf8(path), Measure::kFiles, t.files, h));
+  EXPECT_TRUE(folders::Walk(Utf8(path), Measure::kBytes, t.bytes, h));
+  return t;
+}
+
+// Links to folders are entered; one that leads to a folder already on the way down from the
+// mailbox folder is counted, not entered, also when the way down passes to a helper in between.
+TEST(Walk, LinksAreEnteredAndLoopsCountedOnce) {
+  TempDir tmp;
+  const fs::path box = tmp.Path() / "box";
+  fs::create_directories(box / "A" / "B");
+  fs::create_directories(box / "C" / "D");
+  WriteBytes(box / "top.eml", "1");
+  WriteBytes(box / "A" / "f.eml", "12345");
+  WriteBytes(box / "A" / "B" / "g.eml", "1234567");
+  WriteBytes(box / "C" / "D" / "h.eml", "12345678901");
+  FolderLinks links;
+  links.Make("..", box / "A" / "up");             // box
+  links.Make(".", box / "A" / "self");            // A
+  links.Make("../..", box / "A" / "B" / "home");  // box, two steps up
+  links.Make("A", box / "L");                     // A again, by another name
+  // box: A, L, C; A and L: up, self, B; B below each: home; C: D. Files: top, f and g twice, h.
+  for (int threads : {0, 1, 4}) EXPECT_EQ(WalkAll(box, threads), (Totals{12, 6, 36})) << threads;
+}
+
+TEST(Walk, ALinkToAnAncestorOfTheStartIsEnteredOnceThenStops) {
+  TempDir tmp;
+  fs::create_directories(tmp.Path() / "data" / "box");
+  WriteBytes(tmp.Path() / "data" / "top.eml", "1");
+  FolderLinks links;
+  links.Make("..", tmp.Path() / "data" / "box" / "parent");
+  // box/parent is data: it holds top.eml and box, whose "parent" is on the way down already.
+  EXPECT_EQ(WalkAll(tmp.Path() / "data" / "box"), (Totals{3, 1, 1}));
+}
+
+// Each level holds the next one and a side folder with one file (names vary, so that listings
+// give either first), so the walk comes back up through levels whose folders it closed on the
+// way down, and must find them again.
+TEST(Walk, TreesDeeperThanTheOpenFoldersAreCountedExactly) {
+  TempDir tmp;
+  const unsigned depth = 40;
+  fs::path at = tmp.Path() / "box";
+  for (unsigned i = 0; i < depth; ++i) {
+    const fs::path side = at / Numbered("s", i);
+    fs::create_directories(side);
+    WriteBytes(side / "f", "x");
+    at /= Numbered("d", i);
+  }
+  fs::create_directories(at);
+  WriteBytes(at / "bottom.eml", "xyz");
+  for (int threads : {0, 2})
+    EXPECT_EQ(WalkAll(tmp.Path() / "box", threads), (Totals{2 * depth, depth + 1, depth + 3}));
+}
+
+// Helpers change who walks a subtree, never what is counted.
+TEST(Walk, HelpersGiveTheSerialTotalsOnALinkedTree) {
+  TempDir tmp;
+  FolderLinks links;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const fs::path box = tmp.Path() / Numbered("box", seed);
+    MakeLinkedTree(box, seed, links);
+    const Totals serial = WalkAll(box);
+    ASSERT_GT(serial.files, 0u);
+    ThreadHelpers helpers(3);
+    Totals split{};
+    EXPECT_TRUE(folders::Walk(Utf8(box), Measure::kFolders, split.folders, &helpers));
+    EXPECT_TRUE(folders::Walk(Utf8(box), Measure::kFiles, split.files, &helpers));
+    EXPECT_TRUE(folders::Walk(Utf8(box), Measure::kBytes, split.bytes, &helpers));
+    EXPECT_EQ(split, serial) << seed;
+    EXPECT_GT(helpers.taken(), 0) << seed;
+  }
+}
+
+TEST(Walk, AStartThatCannotBeListedIsReported) {
+  TempDir tmp;
+  WriteBytes(tmp.Path() / "file", "x");
+  ThreadHelpers helpers(2);
+  for (folders::WalkHelpers* h : {static_cast<folders::WalkHelpers*>(nullptr),
+                                  static_cast<folders::WalkHelpers*>(&helpers)}) {
+    std::uint64_t total = 7;
+    EXPECT_FALSE(folders::Walk(tmp / "missing", Measure::kFiles, total, h));
+    EXPECT_EQ(total, 0u);
+    total = 7;
+    EXPECT_FALSE(folders::Walk(tmp / "file", Measure::kBytes, total, h));
+    EXPECT_EQ(total, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace pelmora::test
