@@ -140,8 +140,8 @@ CASES = [
     Case("lst: one line break only", fixture(b"\r\n", mb("a"))),
     Case("lst: empty file", fixture(b"", mb("a"))),
     Case("lst: missing", fixture(None, mb("a")),
-         wine="the failure's text is Wine's Japanese message table's; Windows words it "
-              "\"指定されたファイルが見つかりません。\""),
+         wine="the failure's own text is the system's and is not compared; Wine's message "
+              "table and Windows' word it differently"),
     Case("ini: missing MailBox.ini", fixture(["a"], mb("a", name=None))),
     Case("lst: the third line's folder missing",
          fixture(["a", "b", "c"], mb("a"), mb("b"), mb("d"))),
@@ -268,13 +268,19 @@ def census(cmd, env):
             "stderr": result.stderr.decode("utf-8", errors="backslashreplace")}
 
 
+OPEN_ERROR = re.compile(r"(ファイル .*? は開けません。 ).*? $", re.M)
+
+
 def fields(result, replace=None):
     """Every field that is compared, by name; `replace` maps a host folder's text to its
     Windows form."""
     def fix(text):
         for old, new in (replace or {}).items():
             text = text.replace(old, new)
-        return text
+        # The open error ends in the system's own text for the failure (strerror on Linux, the
+        # message table on Windows): each build words it as its system does, so only the rest of
+        # the message is compared.
+        return OPEN_ERROR.sub(r"\1(the system's text) ", text)
     out = {"exit code": result["exit"], "stderr": fix(result["stderr"])}
     try:
         report = json.loads(result["stdout"])
