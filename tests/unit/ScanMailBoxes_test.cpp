@@ -391,9 +391,11 @@ TEST(ScanMailBoxes, TwentyThousandMailBoxesEndExactlyOnBoundedThreads) {
       return true;
     }
     bool IsCurrentScan(int scan) const override { return scan == 1; }
-    int RowCount() const override { return static_cast<int>(rows.size()); }
-    int SubItemCount(int row) const override { return static_cast<int>(rows[row].subItems.size()); }
-    void SetSizeText(int row, const std::string& text) override { rows[row].subItems[3] = text; }
+    int RowCount() const override { return model.Count(); }
+    int SubItemCount(int row) const override { return model.SubItemCount(row); }
+    void SetSizeText(int row, const std::string& text) override {
+      model.SetSubItem(row, kSizeItem, text);
+    }
     std::shared_ptr<IFileSystem3> fileSystem = CreateFileSystem();
   } target;
   SetSizeTarget(&target);
