@@ -122,7 +122,8 @@ void TPelmoraMain::FormShow() {
 void TPelmoraMain::FormCloseQuery(bool& CanClose) {
   (void)CanClose;  // a close query that runs to its end lets the close go on
   FFileSystem.reset();
-  // No settings object: the first show stopped early, or an earlier close query already saved.
+  // Without a settings object (the first show stopped early, or an earlier close query saved)
+  // nothing is written.
   if (FAppIni) {
     try {
       SaveSettings();

@@ -271,6 +271,35 @@ TEST_F(QtWindowTest, ErrorBoxIsCriticalWithOkAndTheWindowStaysOpenUntilItCanSave
   EXPECT_TRUE(std::filesystem::exists(settings_));
 }
 
+TEST_F(QtWindowTest, ASecondCloseClosesWhenTheSettingsStillCannotBeWritten) {
+  const auto blocked = data_.temp() / "blocked";
+  testdata::WriteBytes(blocked, "");
+  settings_ = blocked / "pelmora.ini";
+  Create();
+  main_->Form().Show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window().isVisible(); }));
+  Box first;
+  AnswerErrorBox(first);
+  main_->Form().Close();
+  ASSERT_TRUE(first.seen);
+  EXPECT_TRUE(window().isVisible());
+
+  // A second box would hold the close: answered here, and counted.
+  int boxes = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+    if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++boxes;
+      shown->button(QMessageBox::Ok)->click();
+    }
+  });
+  answer.start(10);
+  main_->Form().Close();
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_EQ(boxes, 0);
+  EXPECT_FALSE(std::filesystem::is_directory(blocked)) << "nothing was saved";
+}
+
 TEST_F(QtWindowTest, FullRunListsTheMailboxesTheirSizesAndOpensTheDoubleClickedOne) {
   Create();
   main_->Form().Show();
