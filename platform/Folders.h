@@ -48,10 +48,12 @@ class WalkHelpers {
 // and "..": hidden and system entries too; the folder itself is not counted. An entry with the
 // folder attribute is entered; links to folders carry that attribute and are entered as well,
 // except that a folder already on the way down from `path` (same volume and file identity) is
-// counted but not entered again. A folder that cannot be listed adds nothing below itself, and a
-// file whose size cannot be read adds no bytes. Returns false, with total 0, when `path` itself
-// cannot be listed. With helpers, whole subtrees may be walked on their threads; the total is the
-// same.
+// counted but not entered again. On Linux a folder on a pseudo file system (proc, sysfs, cgroup
+// and the like: no user data, some without end) is counted but not entered; FIFOs, sockets and
+// devices are files of no size, never opened. A folder that cannot be listed adds nothing below
+// itself, and a file whose size cannot be read adds no bytes. Returns false, with total 0, when
+// `path` itself cannot be listed. With helpers, whole subtrees may be walked on their threads;
+// the total is the same, and Walk returns only once every job it handed out has ended.
 bool Walk(const std::string& path, Measure what, std::uint64_t& total,
           WalkHelpers* helpers = nullptr);
 

@@ -137,7 +137,7 @@ Handle Lister::Open(Handle parent, std::string_view name, bool link) {
 
 bool Lister::List(Handle folder, Tally& tally) {
   const int fd = static_cast<int>(folder);
-  if (!state_->buffer) state_->buffer = std::make_unique<char[]>(kListBytes);
+  if (!state_->buffer) state_->buffer = std::make_unique_for_overwrite<char[]>(kListBytes);
   char* const buffer = state_->buffer.get();
   const bool sizes = tally.what == Measure::kBytes;
   struct stat st;
