@@ -277,7 +277,7 @@ TEST(TMyThread, OneLargeMailBoxAmongSmallOnesIsMeasuredExactly) {
   TempDir tmp;
   std::int64_t bigSize = 0;
   for (int folder = 0; folder < 40; ++folder) {
-    const test::fs::path sub = tmp.Path() / "big" / ("f" + std::to_string(folder)) / "sub";
+    const test::fs::path sub = tmp.Path() / "big" / (std::to_string(folder) + ".d") / "sub";
     test::fs::create_directories(sub);
     for (int file = 0; file < 25; ++file) {
       const std::string bytes(static_cast<std::size_t>(folder * 25 + file), 'x');
@@ -286,13 +286,13 @@ TEST(TMyThread, OneLargeMailBoxAmongSmallOnesIsMeasuredExactly) {
     }
   }
   for (int i = 0; i < 8; ++i) {
-    test::fs::create_directories(tmp.Path() / ("small" + std::to_string(i)));
-    WriteBytes(tmp.Path() / ("small" + std::to_string(i)) / "1.eml", "abc");
+    test::fs::create_directories(tmp.Path() / (std::to_string(i) + ".small"));
+    WriteBytes(tmp.Path() / (std::to_string(i) + ".small") / "1.eml", "abc");
   }
   const auto fs = CreateFileSystem();
   FakeList list(9);
   TMyThread::Create(0, tmp / "big", fs, 1);
-  for (int i = 0; i < 8; ++i) TMyThread::Create(i + 1, tmp / ("small" + std::to_string(i)), fs, 1);
+  for (int i = 0; i < 8; ++i) TMyThread::Create(i + 1, tmp / (std::to_string(i) + ".small"), fs, 1);
   WaitForAll();
   EXPECT_EQ(list.Size(0), *FormatCount(bigSize));
   for (int i = 1; i < 9; ++i) EXPECT_EQ(list.Size(i), "3") << i;

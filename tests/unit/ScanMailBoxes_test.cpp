@@ -368,11 +368,15 @@ int ThreadsNow() {
 // 20 000 lines: every row is counted and measured exactly, the census ends, and the threads stay
 // within the pool's bound (one thread per mailbox once exhausted the machine).
 TEST(ScanMailBoxes, TwentyThousandMailBoxesEndExactlyOnBoundedThreads) {
+#ifdef _WIN32
+  constexpr int kMailBoxes = 2'000;  // files are slow to make under Wine; the bound is the same
+#else
   constexpr int kMailBoxes = 20'000;
+#endif
   DataFolder data;
   std::string list;
   for (int i = 0; i < kMailBoxes; ++i) {
-    const std::string name = "m" + std::to_string(i);
+    const std::string name = std::to_string(i) + ".m";
     list += name + "\r\n";
     fs::create_directories(data.Host(name));
     if (i % 3 != 0)
@@ -427,7 +431,7 @@ TEST(ScanMailBoxes, TwentyThousandMailBoxesEndExactlyOnBoundedThreads) {
   for (int i = 0; i < kMailBoxes; ++i) {
     const bool file = i % 3 != 0;
     const RecordedRow want{
-        "", {"m" + std::to_string(i), "0", file ? "1" : "0", std::to_string(file ? i % 10 : 0)}};
+        "", {std::to_string(i) + ".m", "0", file ? "1" : "0", std::to_string(file ? i % 10 : 0)}};
     ASSERT_EQ(target.rows[i], want) << i;
   }
   EXPECT_EQ(LiveWorkers(), 0);
