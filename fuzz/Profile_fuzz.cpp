@@ -83,7 +83,10 @@ const char kDefault[] = "\x01(none)";
 // Whether a name taken from the file can be written back as it reads: not a stand-in for bytes
 // that did not decode, and (in an ANSI file) made of characters the code page has.
 bool Writable(const std::string& name, const std::string& bytes) {
-  if (name.empty() || !fuzz::IsUtf8(name) || name.find("\xEF\xBF\xBD") != std::string::npos) {
+  // A name reaches the profile functions as a NUL-terminated string: one with a NUL in it is
+  // another name there.
+  if (name.empty() || name.find('\0') != std::string::npos || !fuzz::IsUtf8(name) ||
+      name.find("\xEF\xBF\xBD") != std::string::npos) {
     return false;
   }
   const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||

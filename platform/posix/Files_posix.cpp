@@ -9,22 +9,12 @@
 #include <cstring>
 
 #include "platform/Files.h"
+#include "platform/posix/ErrorText_posix.h"
 
 namespace pelmora::files {
 namespace {
 
-// strerror_r comes in two shapes (GNU returns the text, XSI fills the buffer).
-[[maybe_unused]] const char* PickText(int, const char* buffer) {
-  return buffer;
-}
-[[maybe_unused]] const char* PickText(const char* text, const char*) {
-  return text;
-}
-
-std::string ErrorText(int error) {
-  char buffer[256] = {};
-  return PickText(strerror_r(error, buffer, sizeof buffer), buffer);
-}
+using posix::ErrorText;
 
 // Why a file of this status is not read whole, or 0 when it is.
 int NotWholeReadable(const struct stat& st) {

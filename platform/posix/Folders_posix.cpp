@@ -10,6 +10,7 @@
 
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/posix/ErrorText_posix.h"
 
 namespace pelmora::folders {
 
@@ -89,7 +90,7 @@ bool AbsolutePath(const std::string& path, std::string& absolute, std::string& e
   } else {
     std::unique_ptr<char, void (*)(void*)> cwd(getcwd(nullptr, 0), free);
     if (!cwd) {
-      error = std::strerror(errno);
+      error = posix::ErrorText(errno);
       return false;
     }
     absolute = Fold("/", path.empty() ? cwd.get() : std::string(cwd.get()) + "/" + path, '/');

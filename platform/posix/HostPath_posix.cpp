@@ -136,7 +136,7 @@ SplitPath SplitWindowsPath(std::string_view path) {
 std::string HostPath(const std::string& path) {
   if (path.empty()) return path;
   const SplitPath split = SplitWindowsPath(path);
-  const std::string exact = Join(split);
+  std::string exact = Join(split);
   struct stat st {};
   if (exact.empty()) return ".";
   if (split.names.empty() || lstat(exact.c_str(), &st) == 0) return exact;

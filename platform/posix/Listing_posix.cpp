@@ -23,7 +23,7 @@ namespace pelmora::folders::listing {
 
 namespace {
 
-constexpr std::size_t kListBytes = 32 * 1024;
+constexpr std::size_t kListBytes = std::size_t{32} * 1024;
 
 // Opens without leaving the mount that dirfd lies on; EXDEV when the way crosses onto another.
 int OpenSameMount(int dirfd, const char* name, int flags) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/Threads.h"
+#include "platform/posix/ErrorText_posix.h"
 
 namespace pelmora::threads {
 
@@ -14,8 +15,7 @@ bool StartDetached(std::function<void()> body, std::string& error) {
     std::thread(std::move(body)).detach();
     return true;
   } catch (const std::system_error& e) {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): the system error numbers have fixed texts
-    error = std::strerror(e.code().value());
+    error = posix::ErrorText(e.code().value());
   } catch (const std::bad_alloc&) {
     error = OutOfMemoryText();
   }
@@ -23,11 +23,11 @@ bool StartDetached(std::function<void()> body, std::string& error) {
 }
 
 std::string OutOfMemoryText() {
-  return std::strerror(ENOMEM);
+  return posix::ErrorText(ENOMEM);
 }
 
 std::string NoMoreThreadsText() {
-  return std::strerror(EAGAIN);
+  return posix::ErrorText(EAGAIN);
 }
 
 }  // namespace pelmora::threads

@@ -21,8 +21,11 @@ class TestHelpers : public folders::WalkHelpers {
   }
   bool TryRun(std::function<void()>& job) override {
     if (mode_ == kRefuse) return false;
-    if (mode_ == kThread) threads_.emplace_back(std::move(job));
-    if (mode_ == kHold) held_.push_back(std::move(job));
+    if (mode_ == kThread) {
+      threads_.emplace_back(std::move(job));
+    } else if (mode_ == kHold) {
+      held_.push_back(std::move(job));
+    }
     return true;
   }
   void RunHeld() {

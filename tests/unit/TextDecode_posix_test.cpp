@@ -101,7 +101,8 @@ TEST(TextDecodePosix, UndecodableBytesAsWindowsReadsThem) {
 // runs of the bytes that start sequences, in each code page the Linux build decodes itself.
 TEST(TextDecodePosix, DecodedTextIsAlwaysValidUtf8) {
   const char* codePages[] = {"CP932", "CP1252", "UTF-8", "EUC-JP"};
-  const std::string starts = "\x00\x41\x80\x81\x9F\xA0\xBF\xC0\xC2\xE0\xED\xF0\xF4\xF5\xF8\xFC\xFF";
+  const std::string starts("\x00\x41\x80\x81\x9F\xA0\xBF\xC0\xC2\xE0\xED\xF0\xF4\xF5\xF8\xFC\xFF",
+                           17);
   for (const char* codePage : codePages) {
     SCOPED_TRACE(codePage);
     posix::AnsiConverter converter(codePage);

@@ -81,7 +81,8 @@ TEST(Walk, TreesDeeperThanTheOpenFoldersAreCountedExactly) {
   fs::create_directories(at);
   WriteBytes(at / "bottom.eml", "xyz");
   for (int threads : {0, 2})
-    EXPECT_EQ(WalkAll(tmp.Path() / "box", threads), (Totals{2 * depth, depth + 1, depth + 3}));
+    EXPECT_EQ(WalkAll(tmp.Path() / "box", threads),
+              (Totals{std::uint64_t{2} * depth, depth + 1, depth + 3}));
 }
 
 // Helpers change who walks a subtree, never what is counted.
