@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "TempDir.h"
+#include "fixtures/WalkTotals.h"
 #include "platform/Folders.h"
 #include "platform/posix/Listing_posix.h"
 #include "scan/Counts.h"
@@ -18,23 +19,6 @@ namespace pelmora::test {
 namespace {
 
 using folders::Measure;
-
-struct Totals {
-  std::uint64_t folders, files, bytes;
-  bool operator==(const Totals&) const = default;
-};
-
-Totals WalkAll(const std::string& path) {
-  Totals t{};
-  EXPECT_TRUE(folders::Walk(path, Measure::kFolders, t.folders));
-  EXPECT_TRUE(folders::Walk(path, Measure::kFiles, t.files));
-  EXPECT_TRUE(folders::Walk(path, Measure::kBytes, t.bytes));
-  return t;
-}
-
-void PrintTo(const Totals& t, std::ostream* os) {
-  *os << "{" << t.folders << " folders, " << t.files << " files, " << t.bytes << " bytes}";
-}
 
 // Links to folders are entered; one that leads back up the way it came is counted, not entered.
 TEST(FoldersWalk, LinksAreEnteredAndLoopsCountedOnce) {

@@ -2,38 +2,16 @@
 // open, and the same totals whether or not helper threads take subtrees.
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "TempDir.h"
 #include "fixtures/LinkedTree.h"
 #include "fixtures/ThreadHelpers.h"
+#include "fixtures/WalkTotals.h"
 #include "platform/Folders.h"
 
 namespace pelmora::test {
 namespace {
 
 using folders::Measure;
-
-struct Totals {
-  std::uint64_t folders, files, bytes;
-  bool operator==(const Totals&) const = default;
-};
-
-void PrintTo(const Totals& t, std::ostream* os) {
-  *os << "{" << t.folders << " folders, " << t.files << " files, " << t.bytes << " bytes}";
-}
-
-// Each measure walked once, by the calling thread alone or with `threads` helper threads.
-Totals WalkAll(const fs::path& path, int threads = 0) {
-  std::optional<ThreadHelpers> helpers;
-  if (threads > 0) helpers.emplace(threads);
-  folders::WalkHelpers* h = helpers ? &*helpers : nullptr;
-  Totals t{};
-  EXPECT_TRUE(folders::Walk(Utf8(path), Measure::kFolders, t.folders, h));
-  EXPECT_TRUE(folders::Walk(Utf8(path), Measure::kFiles, t.files, h));
-  EXPECT_TRUE(folders::Walk(Utf8(path), Measure::kBytes, t.bytes, h));
-  return t;
-}
 
 // Links to folders are entered; one that leads to a folder already on the way down from the
 // mailbox folder is counted, not entered, also when the way down passes to a helper in between.
