@@ -87,6 +87,17 @@ class QtWindowTest : public ::testing::Test {
     main_ = std::make_unique<TPelmoraMain>(app_, shell_, registry_, testdata::Utf8(settings_),
                                            std::move(factory));
   }
+  // Shows the window with a settings file whose folder is a plain file, so no save can succeed;
+  // returns that file.
+  std::filesystem::path ShowWithUnwritableSettings() {
+    const auto blocked = data_.temp() / "blocked";
+    testdata::WriteBytes(blocked, "");
+    settings_ = blocked / "pelmora.ini";
+    Create();
+    main_->Form().Show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window().isVisible(); }));
+    return blocked;
+  }
   QMainWindow& window() { return static_cast<qt::MainForm&>(main_->Form()).Window(); }
   QTreeView& list() { return *window().findChild<QTreeView*>("ListView1"); }
   tk::StatusBar& status() { return main_->Form().StatusBar1(); }
@@ -247,12 +258,8 @@ TEST_F(QtWindowTest, AStoredTopLeftCornerIsAppliedAndNoStoredPositionLeavesThePl
 }
 
 TEST_F(QtWindowTest, ErrorBoxIsCriticalWithOkAndTheWindowStaysOpenUntilItCanSave) {
-  const auto blocked = data_.temp() / "blocked";
-  testdata::WriteBytes(blocked, "");
-  settings_ = blocked / "pelmora.ini";
-  Create();
-  main_->Form().Show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window().isVisible(); }));
+  const auto blocked = ShowWithUnwritableSettings();
+  ASSERT_TRUE(window().isVisible());
 
   Box box;
   AnswerErrorBox(box);
@@ -272,12 +279,8 @@ TEST_F(QtWindowTest, ErrorBoxIsCriticalWithOkAndTheWindowStaysOpenUntilItCanSave
 }
 
 TEST_F(QtWindowTest, ASecondCloseClosesWhenTheSettingsStillCannotBeWritten) {
-  const auto blocked = data_.temp() / "blocked";
-  testdata::WriteBytes(blocked, "");
-  settings_ = blocked / "pelmora.ini";
-  Create();
-  main_->Form().Show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window().isVisible(); }));
+  const auto blocked = ShowWithUnwritableSettings();
+  ASSERT_TRUE(window().isVisible());
   Box first;
   AnswerErrorBox(first);
   main_->Form().Close();
