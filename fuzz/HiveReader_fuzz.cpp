@@ -7,18 +7,41 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/posix/Ansi_posix.h"
 #include "platform/posix/WineHive_posix.h"
+#include "scan/DataDir.h"
 
 namespace {
 
 using namespace pelmora;
 
-// Text types parsed from a quoted string come back as whole UTF-16 units ending in NUL.
+// A registry that hands back one value, so that whatever the reader found goes through the data
+// folder's own reader.
+class OneValue : public Registry {
+ public:
+  explicit OneValue(const RegistryValue& value) : value_(value) {}
+  RegistryRead Read(const std::string&, const std::string&, RegistryValue& out) override {
+    out = value_;
+    return RegistryRead::kFound;
+  }
+
+ private:
+  const RegistryValue& value_;
+};
+
+// Any type with any length of data may come back (Wine writes str(4):"text" for a DWORD-typed
+// value holding text): the data folder's reader takes text types and refuses the rest with its
+// error, and what it takes is well-formed text.
 void CheckValue(const RegistryValue& value) {
-  if (value.type == kRegDword) PELMORA_FUZZ_CHECK(value.data.size() == 4);
+  OneValue registry(value);
+  try {
+    PELMORA_FUZZ_CHECK(fuzz::IsUtf8(ReadDataDir(registry)));
+  } catch (const Error&) {
+    PELMORA_FUZZ_CHECK(value.type != kRegSz && value.type != kRegExpandSz);
+  }
 }
 
 }  // namespace
