@@ -34,6 +34,23 @@ enum class Measure {
   kBytes,    // the apparent sizes of the entries without it
 };
 
+// Every measure of one walk; bytes only when the walk was asked for sizes.
+struct Totals {
+  std::uint64_t folders = 0;
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+
+  Totals& operator+=(const Totals& other) {
+    folders += other.folders;
+    files += other.files;
+    bytes += other.bytes;
+    return *this;
+  }
+  std::uint64_t Of(Measure what) const {
+    return what == Measure::kFolders ? folders : what == Measure::kFiles ? files : bytes;
+  }
+};
+
 // Idle threads that a walk may hand whole subtrees to. Any thread.
 class WalkHelpers {
  public:
@@ -44,16 +61,20 @@ class WalkHelpers {
   virtual bool TryRun(std::function<void()>& job) = 0;
 };
 
-// Walks every folder below `path`, iteratively, and adds up `what` over every entry except "."
-// and "..": hidden and system entries too; the folder itself is not counted. An entry with the
-// folder attribute is entered; links to folders carry that attribute and are entered as well,
-// except that a folder already on the way down from `path` (same volume and file identity) is
-// counted but not entered again. On Linux a folder on a pseudo file system (proc, sysfs, cgroup
-// and the like: no user data, some without end) is counted but not entered; FIFOs, sockets and
-// devices are files of no size, never opened. A folder that cannot be listed adds nothing below
-// itself, and a file whose size cannot be read adds no bytes. Returns false, with total 0, when
-// `path` itself cannot be listed. With helpers, whole subtrees may be walked on their threads;
-// the total is the same, and Walk returns only once every job it handed out has ended.
+// Walks every folder below `path`, iteratively, and adds up every measure over every entry except
+// "." and "..": hidden and system entries too; the folder itself is not counted. Sizes are read
+// only `withSizes` (on Linux a stat per file). An entry with the folder attribute is entered;
+// links to folders carry that attribute and are entered as well, except that a folder already on
+// the way down from `path` (same volume and file identity) is counted but not entered again. On
+// Linux a folder on a pseudo file system (proc, sysfs, cgroup and the like: no user data, some
+// without end) is counted but not entered; FIFOs, sockets and devices are files of no size, never
+// opened. A folder that cannot be listed adds nothing below itself, and a file whose size cannot
+// be read adds no bytes. Returns false, with totals 0, when `path` itself cannot be listed. With
+// helpers, whole subtrees may be walked on their threads; the totals are the same, and Walk
+// returns only once every job it handed out has ended.
+bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers = nullptr);
+
+// The walk above for one measure.
 bool Walk(const std::string& path, Measure what, std::uint64_t& total,
           WalkHelpers* helpers = nullptr);
 

@@ -35,23 +35,20 @@ struct Child {
   Identity target;
 };
 
-// What listings add to a walk: the measure's total and the subfolders to enter, whose names are
-// kept in the system's own units (bytes on POSIX, UTF-16 on Win32), each with its terminator.
-// Filled by Lister::List on the walk's thread.
+// What listings add to a walk: the entries counted by kind, the sizes when the walk measures
+// bytes, and the subfolders to enter, whose names are kept in the system's own units (bytes on
+// POSIX, UTF-16 on Win32), each with its terminator. Filled by Lister::List on the walk's thread.
 struct Tally {
-  explicit Tally(Measure measure) : what(measure) {}
+  explicit Tally(bool withSizes) : sizes(withSizes) {}
 
   // An entry without the folder attribute; size is its apparent size (0 when unknown).
   void File(std::uint64_t size) {
-    if (what == Measure::kFiles) {
-      ++total;
-    } else if (what == Measure::kBytes) {
-      total += size;
-    }
+    ++totals.files;
+    totals.bytes += size;
   }
   // An entry with the folder attribute. target: the identity a link leads to, when known.
   void Folder(const void* name, std::size_t size, bool isLink, const Identity* target) {
-    if (what == Measure::kFolders) ++total;
+    ++totals.folders;
     children.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(size),
                         isLink, target != nullptr, target ? *target : Identity{}});
     names.append(static_cast<const char*>(name), size);
@@ -60,8 +57,8 @@ struct Tally {
     return std::string_view(names).substr(child.name, child.bytes);
   }
 
-  const Measure what;
-  std::uint64_t total = 0;
+  const bool sizes;  // the lister fetches sizes where the listing does not give them
+  Totals totals;
   std::vector<Child> children;
   std::string names;
 };

@@ -38,9 +38,9 @@ struct Shared {
   explicit Shared(WalkHelpers& h) : helpers(h) {}
 
   // Called once by each job that TryRun took, as its last use of anything but this.
-  void Finish(std::uint64_t jobTotal, std::exception_ptr jobError) {
+  void Finish(const Totals& jobTotals, std::exception_ptr jobError) {
     const std::lock_guard lock(mutex);
-    total += jobTotal;
+    totals += jobTotals;
     if (jobError && !error) error = std::move(jobError);
     if (--pending == 0) done.notify_all();
   }
@@ -53,7 +53,7 @@ struct Shared {
   std::mutex mutex;
   std::condition_variable done;
   std::size_t pending = 0;   // jobs handed out and not finished (mutex)
-  std::uint64_t total = 0;   // the finished jobs' totals (mutex)
+  Totals totals;             // the finished jobs' totals (mutex)
   std::exception_ptr error;  // the first failure of a job (mutex)
 };
 
@@ -66,20 +66,20 @@ struct Job {
   Identity identity;
   std::vector<Identity> above;
   std::size_t depth = 0;
-  Measure what = Measure::kFiles;
+  bool sizes = false;
 };
 
 // One thread's walk below one open folder. Holds the folders on its way down; closes them all.
 class Walker {
  public:
-  Walker(Lister& lister, Measure what, std::shared_ptr<Shared> shared, std::vector<Identity> above,
+  Walker(Lister& lister, bool sizes, std::shared_ptr<Shared> shared, std::vector<Identity> above,
          std::size_t depth)
       : lister_(lister),
         holds_(Lister::HoldsDescriptors()),
         shared_(std::move(shared)),
         above_(std::move(above)),
         depth_(depth),
-        tally_(what) {}
+        tally_(sizes) {}
   ~Walker() {
     for (const Frame& f : frames_)
       if (f.handle != kNoHandle) lister_.Close(f.handle);
@@ -118,7 +118,7 @@ class Walker {
     return listed;
   }
 
-  std::uint64_t total() const { return tally_.total; }
+  const Totals& totals() const { return tally_.totals; }
 
  private:
   // A folder on the way down from the start folder.
@@ -243,7 +243,7 @@ class Walker {
         job->identity = *identity;
       }
       job->depth = depth_ + frames_.size();
-      job->what = tally_.what;
+      job->sizes = tally_.sizes;
       run = [shared = shared_, job] { RunJob(shared, *job); };
       job->start = handle;
       job->lister = lister_.Split(job->start);
@@ -276,16 +276,16 @@ class Walker {
   }
 
   static void RunJob(const std::shared_ptr<Shared>& shared, Job& job) {
-    std::uint64_t total = 0;
+    Totals totals;
     std::exception_ptr error;
     try {
-      Walker walker(*job.lister, job.what, shared, std::move(job.above), job.depth);
+      Walker walker(*job.lister, job.sizes, shared, std::move(job.above), job.depth);
       walker.Run(job.start, job.known ? &job.identity : nullptr);
-      total = walker.total();
+      totals = walker.totals();
     } catch (...) {
       error = std::current_exception();
     }
-    shared->Finish(total, std::move(error));
+    shared->Finish(totals, std::move(error));
   }
 
   Lister& lister_;
@@ -300,15 +300,15 @@ class Walker {
 
 }  // namespace
 
-bool Walk(const std::string& path, Measure what, std::uint64_t& total, WalkHelpers* helpers) {
-  total = 0;
+bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers) {
+  totals = {};
   Lister lister;
   const Handle start = lister.OpenStart(path);
   if (start == kNoHandle) return false;
   if (!helpers) {
-    Walker walker(lister, what, nullptr, {}, 0);
+    Walker walker(lister, withSizes, nullptr, {}, 0);
     const bool listed = walker.Run(start, nullptr);
-    total = walker.total();
+    totals = walker.totals();
     return listed;
   }
   auto shared = std::make_shared<Shared>(*helpers);
@@ -317,11 +317,19 @@ bool Walk(const std::string& path, Measure what, std::uint64_t& total, WalkHelpe
     Shared& shared;
     ~Waiter() { shared.Wait(); }
   } waiter{*shared};
-  Walker walker(lister, what, shared, {}, 0);
+  Walker walker(lister, withSizes, shared, {}, 0);
   const bool listed = walker.Run(start, nullptr);
   shared->Wait();
   if (shared->error) std::rethrow_exception(shared->error);
-  total = walker.total() + shared->total;
+  totals = walker.totals();
+  totals += shared->totals;
+  return listed;
+}
+
+bool Walk(const std::string& path, Measure what, std::uint64_t& total, WalkHelpers* helpers) {
+  Totals totals;
+  const bool listed = Walk(path, what == Measure::kBytes, totals, helpers);
+  total = totals.Of(what);
   return listed;
 }
 

@@ -8,39 +8,34 @@ namespace pelmora {
 
 namespace {
 
-std::uint64_t Walk(const std::string& path, folders::Measure what) {
-  std::uint64_t total = 0;
-  // A folder that cannot be listed counts nothing below it.
-  folders::Walk(path, what, total, &Pool::Main());
-  return total;
+// A folder that cannot be listed counts nothing below it.
+folders::Totals Walk(const std::string& path) {
+  folders::Totals totals;
+  folders::Walk(path, false, totals, &Pool::Main());
+  return totals;
 }
 
 }  // namespace
 
 std::uint64_t CountFolders(const std::string& path) {
   CheckFolderPath(path);
-  return Walk(path, folders::Measure::kFolders);
+  return Walk(path).folders;
 }
 
 std::uint64_t CountFiles(const std::string& path) {
   CheckFolderPath(path);
-  return Walk(path, folders::Measure::kFiles);
+  return Walk(path).files;
 }
 
 MailBoxCounts::MailBoxCounts(std::string path) : path_(std::move(path)) {
   CheckFolderPath(path_);
-  // Never a thread of its own and never queued: only a pool thread that is idle now takes it, so
-  // the main thread cannot end up waiting behind size workers that wait for it.
-  filesWalk_ = std::make_unique<Beside>(Pool::Main(),
-                                        [this] { files_ = Walk(path_, folders::Measure::kFiles); });
-  folders_ = Walk(path_, folders::Measure::kFolders);
+  const folders::Totals totals = Walk(path_);
+  folders_ = totals.folders;
+  files_ = totals.files;
 }
 
-MailBoxCounts::~MailBoxCounts() = default;
-
-std::uint64_t MailBoxCounts::Files() {
+std::uint64_t MailBoxCounts::Files() const {
   CheckFolderPath(path_);
-  filesWalk_->Wait();
   return files_;
 }
 

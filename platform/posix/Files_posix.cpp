@@ -10,6 +10,7 @@
 
 #include "platform/Files.h"
 #include "platform/posix/ErrorText_posix.h"
+#include "platform/posix/HostPath_posix.h"
 
 namespace pelmora::files {
 namespace {
@@ -112,12 +113,12 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
   // POSIX has no share modes: a file that another program holds open for writing cannot be told
   // apart here and is read as it stands.
   bytes.clear();
-  const std::string host = HostPath(path);
   // The kind is checked before the open too, so that no device is ever opened; O_NONBLOCK keeps
   // the open from waiting for a FIFO's writer should one be put in the file's place meanwhile.
+  std::string host;
   struct stat st {};
-  if (stat(host.c_str(), &st) != 0) {
-    error = ErrorText(errno);
+  if (const int failure = StatHostPath(path, true, host, st); failure != 0) {
+    error = ErrorText(failure);
     return false;
   }
   if (const int refused = NotWholeReadable(st)) {
@@ -210,8 +211,9 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
 }
 
 bool Exists(const std::string& path) {
+  std::string host;
   struct stat st {};
-  return stat(HostPath(path).c_str(), &st) == 0;
+  return StatHostPath(path, true, host, st) == 0;
 }
 
 bool CreateFolders(const std::string& path) {

@@ -11,14 +11,16 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/posix/ErrorText_posix.h"
+#include "platform/posix/HostPath_posix.h"
 
 namespace pelmora::folders {
 
 PathKind Probe(const std::string& path) {
-  const std::string host = files::HostPath(path);
+  std::string host;
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0) {
-    return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP
+  if (const int error = files::StatHostPath(path, false, host, st); error != 0) {
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP ||
+                   errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP
                ? PathKind::kMissing
                : PathKind::kUnknown;
   }

@@ -3,6 +3,7 @@
 #include "platform/posix/HostPath_posix.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -161,11 +162,54 @@ std::string HostPath(const std::string& path) {
   return out;
 }
 
-std::string HostFolderPath(const std::string& path) {
-  if (path.empty() || IsSeparator(path.back())) return HostPath(path);
-  std::string host = HostPath(path + '\\');
+namespace {
+
+// A folder's path as its listing names it: the last name is one before a separator.
+template <typename Map>
+std::string FolderPath(const std::string& path, Map map) {
+  if (path.empty() || IsSeparator(path.back())) return map(path);
+  std::string host = map(path + '\\');
   if (host.size() > 1 && host.back() == '/') host.pop_back();
   return host;
+}
+
+}  // namespace
+
+std::string HostFolderPath(const std::string& path) {
+  return FolderPath(path, [](const std::string& p) { return HostPath(p); });
+}
+
+std::string ExactHostPath(const std::string& path) {
+  if (path.empty()) return path;
+  const std::string exact = Join(SplitWindowsPath(path));
+  return exact.empty() ? "." : exact;
+}
+
+int StatHostPath(const std::string& path, bool follow, std::string& host, struct stat& facts) {
+  const auto call = [&] {
+    return follow ? stat(host.c_str(), &facts) : lstat(host.c_str(), &facts);
+  };
+  host = ExactHostPath(path);
+  if (call() == 0) return 0;
+  if (errno == ENOENT) {
+    std::string mapped = HostPath(path);
+    if (mapped == host) return ENOENT;
+    host = std::move(mapped);
+    if (call() == 0) return 0;
+  }
+  return errno;
+}
+
+int OpenHostFolder(const std::string& path, int flags) {
+  const std::string exact = FolderPath(path, ExactHostPath);
+  const int fd = open(exact.c_str(), flags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  const std::string mapped = HostFolderPath(path);
+  if (mapped == exact) {
+    errno = ENOENT;
+    return -1;
+  }
+  return open(mapped.c_str(), flags);
 }
 
 }  // namespace pelmora::files

@@ -2,6 +2,8 @@
 // and the walk share. files::HostPath (platform/Files.h) is the whole mapping.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +32,17 @@ SplitPath SplitWindowsPath(std::string_view path);
 // name is a name before a separator and keeps its trailing blanks ("a.mb " is found by a check of
 // the folder but cannot be listed).
 std::string HostFolderPath(const std::string& path);
+
+// The path as its text maps, without looking at the file system: what HostPath gives whenever the
+// entry exists under exactly these names, and what it gives for every failure but a missing name.
+std::string ExactHostPath(const std::string& path);
+
+// stat (follow) or lstat of path's host path, which is left in host: the exact mapping is tried
+// first, so that a path that exists as written costs one lookup, and HostPath's lookup without
+// regard to case is made only when a name is missing. 0, or the errno of the last call.
+int StatHostPath(const std::string& path, bool follow, std::string& host, struct stat& facts);
+
+// open() of HostFolderPath(path), tried in the same order: a descriptor, or -1 with errno set.
+int OpenHostFolder(const std::string& path, int flags);
 
 }  // namespace pelmora::files

@@ -90,7 +90,7 @@ bool Lister::HoldsDescriptors() {
 }
 
 Handle Lister::OpenStart(const std::string& path) {
-  return open(files::HostFolderPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return files::OpenHostFolder(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 Handle Lister::Open(Handle parent, std::string_view name, bool link) {
@@ -139,7 +139,7 @@ bool Lister::List(Handle folder, Tally& tally) {
   const int fd = static_cast<int>(folder);
   if (!state_->buffer) state_->buffer = std::make_unique_for_overwrite<char[]>(kListBytes);
   char* const buffer = state_->buffer.get();
-  const bool sizes = tally.what == Measure::kBytes;
+  const bool sizes = tally.sizes;
   struct stat st;
   for (;;) {
     const ssize_t n = getdents64(fd, buffer, kListBytes);

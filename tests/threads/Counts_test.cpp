@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "TempDir.h"
 #include "platform/Errors.h"
 #include "platform/Threads.h"
@@ -12,7 +9,7 @@
 namespace pelmora::test {
 namespace {
 
-// The file walk runs on its own thread beside the folder walk; each count keeps its path check.
+// One walk gives both counts; each count keeps its path check.
 TEST(MailBoxCounts, TakesBothCountsWithTheirOwnChecks) {
   TempDir tmp;
   fs::create_directories(tmp.Path() / "box" / "A" / "C");
@@ -34,11 +31,7 @@ TEST(MailBoxCounts, TakesBothCountsWithTheirOwnChecks) {
   // The folder goes away between the two counts: the second check fails.
   MailBoxCounts counts(tmp / "box/B");
   EXPECT_EQ(counts.Folders(), 0u);
-  // Windows keeps a folder that the file walk may still be listing: wait until it is free.
-  std::error_code ec;
-  for (int i = 0; i < 1000 && !fs::remove(tmp.Path() / "box" / "B", ec); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_FALSE(fs::exists(tmp.Path() / "box" / "B"));
+  ASSERT_TRUE(fs::remove(tmp.Path() / "box" / "B"));
   try {
     counts.Files();
     ADD_FAILURE() << "no error";
@@ -47,9 +40,9 @@ TEST(MailBoxCounts, TakesBothCountsWithTheirOwnChecks) {
   }
 }
 
-// No pool thread can take the file walk (the submission is refused, or memory runs out on the
-// way): the caller walks the files itself and both counts stay exact.
-TEST(MailBoxCounts, StayExactWhenNoThreadCanTakeTheFileWalk) {
+// No pool thread can take a subtree (the submission is refused, or memory runs out on the way):
+// the caller walks it itself and both counts stay exact.
+TEST(MailBoxCounts, StayExactWhenNoThreadCanTakeASubtree) {
   TempDir tmp;
   fs::create_directories(tmp.Path() / "box" / "A" / "C");
   for (const char* name : {"1.eml", "2.eml", "3.eml"})
