@@ -50,8 +50,11 @@ bool AsciiEqualNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// The blanks the layer drops around names and values: ^Z (the DOS end of file) among them.
 std::string Trim(std::string s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
+  };
   while (!s.empty() && blank(s.back())) s.pop_back();
   std::size_t b = 0;
   while (b < s.size() && blank(s[b])) ++b;
