@@ -20,9 +20,9 @@ namespace pelmora::testdata {
 // Three mailboxes with ASCII names: the fixture's files are in the ANSI code page, which is not
 // Japanese under Wine.
 inline const std::vector<MailBox> kThreeBoxes = {
-    {"Alice", "alice@example.jp", 3},
-    {"Bob", "bob@example.jp", 2},
-    {"Carol", "carol@example.jp", 4},
+    {.folder = "Alice", .account = "alice@example.jp", .files = 3},
+    {.folder = "Bob", .account = "bob@example.jp", .files = 2},
+    {.folder = "Carol", .account = "carol@example.jp", .files = 4},
 };
 
 class HeldFileSystem : public IFileSystem3 {

@@ -239,7 +239,12 @@ TEST_F(MainWindowTest, OpenFolderHandsTheShellTheJoinedPathButNeverAFile) {
   struct Case {
     int row;
     bool opened;
-  } cases[] = {{-1, false}, {0, true}, {1, false}, {2, true}};
+  } cases[] = {
+      {.row = -1, .opened = false},
+      {.row = 0, .opened = true},
+      {.row = 1, .opened = false},
+      {.row = 2, .opened = true},
+  };
   for (Event event :
        {Event::kOpenFolder1Click, Event::kOpenFolder2Click, Event::kListView1DblClick}) {
     for (const Case& c : cases) {
@@ -287,7 +292,12 @@ TEST_F(MainWindowTest, StatusPanelZeroTakesWhatPanelOneLeaves) {
   struct Case {
     int bar;
     int panel0;
-  } cases[] = {{692, 642}, {1000, 950}, {50, 0}, {30, 0}};
+  } cases[] = {
+      {.bar = 692, .panel0 = 642},
+      {.bar = 1000, .panel0 = 950},
+      {.bar = 50, .panel0 = 0},
+      {.bar = 30, .panel0 = 0},
+  };
   for (const Case& c : cases) {
     form().bar.width = c.bar;
     form().Fire(Event::kStatusBar1Resize);

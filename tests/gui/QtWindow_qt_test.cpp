@@ -51,8 +51,8 @@ void DoubleClick(QWidget* widget, QPoint at) {
 }
 
 const std::vector<MailBox> kBoxes = {
-    {"Inbox", "受信箱 <taro@example.jp>", 3},
-    {"Work", "仕事", 5},
+    {.folder = "Inbox", .account = "受信箱 <taro@example.jp>", .files = 3},
+    {.folder = "Work", .account = "仕事", .files = 5},
 };
 
 // A service whose every GetFolder waits until the process ends; counts who asked.

@@ -339,7 +339,10 @@ TEST_F(Win32WindowTest, MenusFireTheirEventsBeforeTheyOpen) {
   struct Case {
     LPARAM position;  // where the gesture happened; -1: the keyboard's context-menu key
     bool choose;      // choose the item, or leave the menu
-  } cases[] = {{MAKELPARAM(-1, -1), false}, {MAKELPARAM(0, 0), true}};
+  } cases[] = {
+      {.position = MAKELPARAM(-1, -1), .choose = false},
+      {.position = MAKELPARAM(0, 0), .choose = true},
+  };
   for (const Case& c : cases) {
     POINT expected{0, 0};
     ClientToScreen(list(), &expected);

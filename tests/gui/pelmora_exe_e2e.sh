@@ -12,18 +12,9 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 "$src/scripts/wine-prefix" "$WINEPREFIX"
 
 # Three mailboxes: a UTF-8 Folder.lst with a Japanese folder name, MailBox.ini in ANSI and in
-# UTF-16, files at several depths, an empty folder.
+# UTF-16, files at several depths, an empty mailbox.
 data=$work/Data
-mkdir -p "$data/Inbox/sub" "$data/受信箱/2024/05" "$data/Empty"
-printf '\xef\xbb\xbfInbox\r\n受信箱\r\nEmpty\r\n' >"$data/Folder.lst"
-printf '[Account]\r\nName=alice@example.jp\r\n' >"$data/Inbox/MailBox.ini"
-printf '\xff\xfe' >"$data/受信箱/MailBox.ini"
-printf '[Account]\r\nName=山田 花子\r\n' | iconv -f UTF-8 -t UTF-16LE >>"$data/受信箱/MailBox.ini"
-printf '[Account]\r\nName=empty\r\n' >"$data/Empty/MailBox.ini"
-head -c 100 /dev/zero >"$data/Inbox/1.eml"
-head -c 12345 /dev/zero >"$data/Inbox/sub/2.eml"
-head -c 1000000 /dev/zero >"$data/受信箱/2024/05/3.eml"
-head -c 7 /dev/zero >"$data/受信箱/2024/4.eml"
+python3 "$src/tests/fixtures/datafolder.py" three-mailboxes "$data"
 
 wine reg add 'HKCU\Software\RimArts\B2\Settings' /v DataDir /t REG_SZ \
   /d "Z:$(printf '%s' "$data" | tr / '\\')\\" /f >/dev/null

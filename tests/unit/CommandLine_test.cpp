@@ -23,19 +23,19 @@ TEST(WindowArguments, HelpAndVersionAnswerOnStandardOutputAndAnythingElseIsRefus
   struct Case {
     std::vector<std::string> args;
     int status;
-    const char* out;  // the start of standard output
-    const char* err;  // a part of the error line
+    const char* out = "";  // the start of standard output
+    const char* err = "";  // a part of the error line
   } cases[] = {
-      {{"--version"}, 0, "pelmora 1.3.0\n", ""},
-      {{"--help"}, 0, "usage: pelmora [--help] [--version]\n", ""},
-      {{"-h"}, 0, "usage: pelmora", ""},
-      {{"--version", "--help"}, 0, "usage: pelmora", ""},
-      {{"--bogus"}, 2, "", "unknown option --bogus"},
-      {{"--help", "-x"}, 2, "", "unknown option -x"},
-      {{"--version="}, 2, "", "unknown option --version="},
-      {{"mail"}, 2, "", "unexpected argument mail"},
-      {{"-"}, 2, "", "unexpected argument -"},
-      {{"-platform", "offscreen"}, 2, "", "unknown option -platform"},
+      {.args = {"--version"}, .status = 0, .out = "pelmora 1.3.0\n"},
+      {.args = {"--help"}, .status = 0, .out = "usage: pelmora [--help] [--version]\n"},
+      {.args = {"-h"}, .status = 0, .out = "usage: pelmora"},
+      {.args = {"--version", "--help"}, .status = 0, .out = "usage: pelmora"},
+      {.args = {"--bogus"}, .status = 2, .err = "unknown option --bogus"},
+      {.args = {"--help", "-x"}, .status = 2, .err = "unknown option -x"},
+      {.args = {"--version="}, .status = 2, .err = "unknown option --version="},
+      {.args = {"mail"}, .status = 2, .err = "unexpected argument mail"},
+      {.args = {"-"}, .status = 2, .err = "unexpected argument -"},
+      {.args = {"-platform", "offscreen"}, .status = 2, .err = "unknown option -platform"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -54,26 +54,29 @@ TEST(WindowArguments, HelpAndVersionAnswerOnStandardOutputAndAnythingElseIsRefus
 
 TEST(WindowArguments, WithoutArgumentsTheWindowStartsWhereADisplayCanBeHad) {
   struct Case {
-    DisplayEnvironment environment;
+    std::string display = "";
+    std::string waylandDisplay = "";
+    std::optional<std::string> platform = std::nullopt;
     bool starts;
   } cases[] = {
-      {{":0", "", std::nullopt}, true},
-      {{"", "wayland-0", std::nullopt}, true},
-      {{"", "", std::nullopt}, false},
-      {{"", "", ""}, false},
-      {{"", "", "xcb"}, false},
-      {{"", "", "wayland"}, false},
-      {{"", "", "xcb;wayland"}, false},
-      {{"", "", "wayland-egl"}, false},
-      {{"", "", "offscreen"}, true},
-      {{"", "", "minimal"}, true},
-      {{"", "", "vnc:size=800x600"}, true},
-      {{"", "", "xcb;offscreen"}, true},  // the toolkit tries each in turn
-      {{"", "", "somethingnew"}, true},   // unknown to us: the toolkit decides
-      {{":1", "", "xcb"}, true},
+      {.display = ":0", .starts = true},
+      {.waylandDisplay = "wayland-0", .starts = true},
+      {.starts = false},
+      {.platform = "", .starts = false},
+      {.platform = "xcb", .starts = false},
+      {.platform = "wayland", .starts = false},
+      {.platform = "xcb;wayland", .starts = false},
+      {.platform = "wayland-egl", .starts = false},
+      {.platform = "offscreen", .starts = true},
+      {.platform = "minimal", .starts = true},
+      {.platform = "vnc:size=800x600", .starts = true},
+      {.platform = "xcb;offscreen", .starts = true},  // the toolkit tries each in turn
+      {.platform = "somethingnew", .starts = true},   // unknown to us: the toolkit decides
+      {.display = ":1", .platform = "xcb", .starts = true},
   };
   for (const Case& c : cases) {
-    const DisplayEnvironment& e = c.environment;
+    const DisplayEnvironment e{
+        .display = c.display, .waylandDisplay = c.waylandDisplay, .platform = c.platform};
     SCOPED_TRACE("DISPLAY=" + e.display + " WAYLAND_DISPLAY=" + e.waylandDisplay +
                  " QT_QPA_PLATFORM=" + e.platform.value_or("(unset)"));
     const std::optional<Answer> answer = BeforeWindow("pelmora", {}, e);
@@ -97,18 +100,24 @@ TEST(CensusArguments, OptionsHelpVersionAndErrors) {
     bool json = false;
     const char* dataDir = nullptr;
   } cases[] = {
-      {{}, -1, ""},
-      {{"--json"}, -1, "", true},
-      {{"--data-dir", "/d"}, -1, "", false, "/d"},
-      {{"--data-dir=C:\\Data\\", "--json"}, -1, "", true, "C:\\Data\\"},
-      {{"--version"}, 0, "pelmora-census 1.3.0\n"},
-      {{"--json", "--help"}, 0, "usage: pelmora-census [--json] [--data-dir DIR]\n"},
-      {{"-h"}, 0, "usage: pelmora-census"},
-      {{"--help", "--version"}, 0, "usage: pelmora-census"},
-      {{"--jsn"}, 2, "unknown option --jsn"},
-      {{"--version", "extra"}, 2, "unexpected argument extra"},
-      {{"--data-dir"}, 2, "--data-dir needs a folder"},
-      {{"--data-dir="}, 2, "--data-dir needs a folder"},
+      {.args = {}, .status = -1, .text = ""},
+      {.args = {"--json"}, .status = -1, .text = "", .json = true},
+      {.args = {"--data-dir", "/d"}, .status = -1, .text = "", .dataDir = "/d"},
+      {.args = {"--data-dir=C:\\Data\\", "--json"},
+       .status = -1,
+       .text = "",
+       .json = true,
+       .dataDir = "C:\\Data\\"},
+      {.args = {"--version"}, .status = 0, .text = "pelmora-census 1.3.0\n"},
+      {.args = {"--json", "--help"},
+       .status = 0,
+       .text = "usage: pelmora-census [--json] [--data-dir DIR]\n"},
+      {.args = {"-h"}, .status = 0, .text = "usage: pelmora-census"},
+      {.args = {"--help", "--version"}, .status = 0, .text = "usage: pelmora-census"},
+      {.args = {"--jsn"}, .status = 2, .text = "unknown option --jsn"},
+      {.args = {"--version", "extra"}, .status = 2, .text = "unexpected argument extra"},
+      {.args = {"--data-dir"}, .status = 2, .text = "--data-dir needs a folder"},
+      {.args = {"--data-dir="}, .status = 2, .text = "--data-dir needs a folder"},
   };
   for (const Case& c : cases) {
     std::string trace;

@@ -66,31 +66,40 @@ TEST(HostPath, WindowsRulesOnTheText) {
     const char* path;
     std::string root;
     std::vector<std::string> names;
-    bool trailingSeparator;
+    bool trailingSeparator = false;
   } cases[] = {
-      {"C:\\t//a.mb", c, {"t", "a.mb"}, false},
-      {"C:\\t\\nosuch\\..\\a.mb", c, {"t", "a.mb"}, false},
-      {"C:\\nosuch\\..\\pelmora\\data\\", c, {"pelmora", "data"}, true},
-      {"C:\\t\\.\\a.mb\\.", c, {"t", "a.mb"}, false},
-      {"C:\\..\\..\\t", c, {"t"}, false},  // never above the root
-      {"C:\\t\\a.mb\\..", c, {"t"}, false},
+      {.path = "C:\\t//a.mb", .root = c, .names = {"t", "a.mb"}},
+      {.path = "C:\\t\\nosuch\\..\\a.mb", .root = c, .names = {"t", "a.mb"}},
+      {.path = "C:\\nosuch\\..\\pelmora\\data\\",
+       .root = c,
+       .names = {"pelmora", "data"},
+       .trailingSeparator = true},
+      {.path = "C:\\t\\.\\a.mb\\.", .root = c, .names = {"t", "a.mb"}},
+      {.path = "C:\\..\\..\\t", .root = c, .names = {"t"}},  // never above the root
+      {.path = "C:\\t\\a.mb\\..", .root = c, .names = {"t"}},
       // The last name loses every trailing dot and blank; a name before a separator one dot.
-      {"C:\\t\\a.mb.", c, {"t", "a.mb"}, false},
-      {"C:\\t\\a.mb ", c, {"t", "a.mb"}, false},
-      {"C:\\t\\a.mb. .", c, {"t", "a.mb"}, false},
-      {"C:\\t\\a.mb.\\sub", c, {"t", "a.mb", "sub"}, false},
-      {"C:\\t\\a.mb..\\sub", c, {"t", "a.mb.", "sub"}, false},
-      {"C:\\t\\a.mb \\sub", c, {"t", "a.mb ", "sub"}, false},
-      {"C:\\t\\a.mb \\", c, {"t", "a.mb "}, true},
-      {"C:\\t\\a.mb\\ ..", c, {"t", "a.mb"}, true},
-      {"\\\\?\\C:\\t\\a.mb.\\..", c, {"t", "a.mb.", ".."}, false},  // taken literally
-      {"\\\\server\\share\\..\\..\\x", unc, {"server", "share", "x"}, false},
-      {"\\\\?\\UNC\\server\\share\\x", unc, {"server", "share", "x"}, false},
+      {.path = "C:\\t\\a.mb.", .root = c, .names = {"t", "a.mb"}},
+      {.path = "C:\\t\\a.mb ", .root = c, .names = {"t", "a.mb"}},
+      {.path = "C:\\t\\a.mb. .", .root = c, .names = {"t", "a.mb"}},
+      {.path = "C:\\t\\a.mb.\\sub", .root = c, .names = {"t", "a.mb", "sub"}},
+      {.path = "C:\\t\\a.mb..\\sub", .root = c, .names = {"t", "a.mb.", "sub"}},
+      {.path = "C:\\t\\a.mb \\sub", .root = c, .names = {"t", "a.mb ", "sub"}},
+      {.path = "C:\\t\\a.mb \\", .root = c, .names = {"t", "a.mb "}, .trailingSeparator = true},
+      {.path = "C:\\t\\a.mb\\ ..", .root = c, .names = {"t", "a.mb"}, .trailingSeparator = true},
+      {.path = "\\\\?\\C:\\t\\a.mb.\\..",
+       .root = c,
+       .names = {"t", "a.mb.", ".."}},  // taken literally
+      {.path = "\\\\server\\share\\..\\..\\x", .root = unc, .names = {"server", "share", "x"}},
+      {.path = "\\\\?\\UNC\\server\\share\\x", .root = unc, .names = {"server", "share", "x"}},
       // A host folder is used byte for byte; the lines joined to it follow Windows' rules.
-      {"/data/x./\xFF\xFE/nosuch\\..\\A.MB.", "/data/x./\xFF\xFE/", {"A.MB"}, false},
-      {"/data/x/a.mb ", "/data/x/", {"a.mb"}, false},
-      {"/data/x/..\\..\\y", "/data/x/", {"y"}, false},
-      {"rel\\..\\..\\y", "", {"..", "y"}, false},  // above the working folder: the system's
+      {.path = "/data/x./\xFF\xFE/nosuch\\..\\A.MB.",
+       .root = "/data/x./\xFF\xFE/",
+       .names = {"A.MB"}},
+      {.path = "/data/x/a.mb ", .root = "/data/x/", .names = {"a.mb"}},
+      {.path = "/data/x/..\\..\\y", .root = "/data/x/", .names = {"y"}},
+      {.path = "rel\\..\\..\\y",
+       .root = "",
+       .names = {"..", "y"}},  // above the working folder: the system's
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.path);
@@ -145,11 +154,11 @@ TEST(HostPath, TheFolderAListingOpens) {
     std::string probed;
     std::string listed;
   } cases[] = {
-      {"C:\\DATA\\A.MB", drive + "/data/a.mb", drive + "/data/a.mb"},
-      {"C:\\data\\a.mb.", drive + "/data/a.mb", drive + "/data/a.mb"},
-      {"C:\\data\\a.mb ", drive + "/data/a.mb", drive + "/data/a.mb "},
-      {"C:\\data\\a.mb..", drive + "/data/a.mb", drive + "/data/a.mb."},
-      {"C:\\data\\", drive + "/data/", drive + "/data/"},
+      {.path = "C:\\DATA\\A.MB", .probed = drive + "/data/a.mb", .listed = drive + "/data/a.mb"},
+      {.path = "C:\\data\\a.mb.", .probed = drive + "/data/a.mb", .listed = drive + "/data/a.mb"},
+      {.path = "C:\\data\\a.mb ", .probed = drive + "/data/a.mb", .listed = drive + "/data/a.mb "},
+      {.path = "C:\\data\\a.mb..", .probed = drive + "/data/a.mb", .listed = drive + "/data/a.mb."},
+      {.path = "C:\\data\\", .probed = drive + "/data/", .listed = drive + "/data/"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.path);

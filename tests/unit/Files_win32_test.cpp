@@ -94,10 +94,18 @@ TEST_F(ReadWholeFileTest, SharesTheFileWithReadersOnly) {
     DWORD share;
     bool readable;
   } cases[] = {
-      {"open for writing by another program", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-       false},
-      {"open for reading, sharing nothing", GENERIC_READ, 0, false},
-      {"open for reading, sharing reading", GENERIC_READ, FILE_SHARE_READ, true},
+      {.held_as = "open for writing by another program",
+       .access = GENERIC_WRITE,
+       .share = FILE_SHARE_READ | FILE_SHARE_WRITE,
+       .readable = false},
+      {.held_as = "open for reading, sharing nothing",
+       .access = GENERIC_READ,
+       .share = 0,
+       .readable = false},
+      {.held_as = "open for reading, sharing reading",
+       .access = GENERIC_READ,
+       .share = FILE_SHARE_READ,
+       .readable = true},
   };
   for (const auto& c : cases) {
     const HANDLE other = CreateFileW(W(Wide(path)), c.access, c.share, nullptr, OPEN_EXISTING,
@@ -126,11 +134,11 @@ TEST_F(ReadWholeFileTest, ReplaceFileWritesAWholeNewContentOrNothing) {
     bool written;
     std::vector<std::uint8_t> after;  // empty: no file
   } cases[] = {
-      {old, true, next},
-      {folder + "\\new.ini", true, next},
-      {readOnly, false, {'r', 'o'}},
-      {folder + "\\missing\\new.ini", false, {}},
-      {folder, false, {}},
+      {.path = old, .written = true, .after = next},
+      {.path = folder + "\\new.ini", .written = true, .after = next},
+      {.path = readOnly, .written = false, .after = {'r', 'o'}},
+      {.path = folder + "\\missing\\new.ini", .written = false, .after = {}},
+      {.path = folder, .written = false, .after = {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReplaceFile(c.path, next), c.written) << c.path;

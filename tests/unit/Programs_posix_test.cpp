@@ -66,10 +66,10 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
 
 struct Case {
   std::vector<std::string> args;
-  std::vector<std::string> environment;
+  std::vector<std::string> environment = {};
   int status;
-  const char* out;  // the start of standard output
-  const char* err;  // the start of standard error, which is one line when not empty
+  const char* out = "";  // the start of standard output
+  const char* err = "";  // the start of standard error, which is one line when not empty
 };
 
 void Check(const std::string& program, const std::vector<Case>& cases) {
@@ -96,11 +96,14 @@ TEST(Programs, TheWindowProgramAnswersWithoutADisplay) {
 #else
   Check(PELMORA_WINDOW_PROGRAM,
         {
-            {{"--version"}, {}, 0, "pelmora 1.3.0\n", ""},
-            {{"--help"}, {}, 0, "usage: pelmora [--help] [--version]\n", ""},
-            {{"--bogus"}, {}, 2, "", "pelmora: unknown option --bogus"},
-            {{}, {}, 1, "", "pelmora: no display"},
-            {{}, {"QT_QPA_PLATFORM=xcb"}, 1, "", "pelmora: no display"},
+            {.args = {"--version"}, .status = 0, .out = "pelmora 1.3.0\n"},
+            {.args = {"--help"}, .status = 0, .out = "usage: pelmora [--help] [--version]\n"},
+            {.args = {"--bogus"}, .status = 2, .err = "pelmora: unknown option --bogus"},
+            {.args = {}, .status = 1, .err = "pelmora: no display"},
+            {.args = {},
+             .environment = {"QT_QPA_PLATFORM=xcb"},
+             .status = 1,
+             .err = "pelmora: no display"},
         });
 #endif
 }
@@ -108,9 +111,11 @@ TEST(Programs, TheWindowProgramAnswersWithoutADisplay) {
 TEST(Programs, TheCensusAnswersHelpAndVersion) {
   Check(PELMORA_CENSUS_PROGRAM,
         {
-            {{"--version"}, {}, 0, "pelmora-census 1.3.0\n", ""},
-            {{"--help"}, {}, 0, "usage: pelmora-census [--json] [--data-dir DIR]\n", ""},
-            {{"--bogus"}, {}, 2, "", "pelmora-census: unknown option --bogus"},
+            {.args = {"--version"}, .status = 0, .out = "pelmora-census 1.3.0\n"},
+            {.args = {"--help"},
+             .status = 0,
+             .out = "usage: pelmora-census [--json] [--data-dir DIR]\n"},
+            {.args = {"--bogus"}, .status = 2, .err = "pelmora-census: unknown option --bogus"},
         });
 }
 

@@ -60,14 +60,26 @@ TEST(Programs, AnswerHelpAndVersionOnTheHandlesTheyAreGiven) {
     const char* program;  // below the build folder
     const wchar_t* argument;
     DWORD status;
-    const char* out;  // the start of standard output
-    const char* err;  // the start of standard error
+    const char* out = "";  // the start of standard output
+    const char* err = "";  // the start of standard error
   } cases[] = {
-      {"Pelmora.exe", L"--version", 0, "Pelmora 1.3.0\n", ""},
-      {"Pelmora.exe", L"--help", 0, "usage: Pelmora [--help] [--version]\n", ""},
-      {"Pelmora.exe", L"--bogus", 2, "", "Pelmora: unknown option --bogus"},
-      {"cli/pelmora-census.exe", L"--version", 0, "pelmora-census 1.3.0\n", ""},
-      {"cli/pelmora-census.exe", L"--bogus", 2, "", "pelmora-census: unknown option --bogus"},
+      {.program = "Pelmora.exe", .argument = L"--version", .status = 0, .out = "Pelmora 1.3.0\n"},
+      {.program = "Pelmora.exe",
+       .argument = L"--help",
+       .status = 0,
+       .out = "usage: Pelmora [--help] [--version]\n"},
+      {.program = "Pelmora.exe",
+       .argument = L"--bogus",
+       .status = 2,
+       .err = "Pelmora: unknown option --bogus"},
+      {.program = "cli/pelmora-census.exe",
+       .argument = L"--version",
+       .status = 0,
+       .out = "pelmora-census 1.3.0\n"},
+      {.program = "cli/pelmora-census.exe",
+       .argument = L"--bogus",
+       .status = 2,
+       .err = "pelmora-census: unknown option --bogus"},
   };
   for (const Case& c : cases) {
     const fs::path program = BuildFolder() / c.program;

@@ -95,9 +95,17 @@ TEST(Settings, ReadBool) {
     bool def;
     bool expected;
   } cases[] = {
-      {"1", false, true},    {"-1", false, true},    {"$10", false, true},  {"0", false, false},
-      {"", false, false},    {"true", false, false}, {"yes", false, false}, {nullptr, false, false},
-      {nullptr, true, true}, {"abc", true, true},    {"0", true, false},
+      {.value = "1", .def = false, .expected = true},
+      {.value = "-1", .def = false, .expected = true},
+      {.value = "$10", .def = false, .expected = true},
+      {.value = "0", .def = false, .expected = false},
+      {.value = "", .def = false, .expected = false},
+      {.value = "true", .def = false, .expected = false},
+      {.value = "yes", .def = false, .expected = false},
+      {.value = nullptr, .def = false, .expected = false},
+      {.value = nullptr, .def = true, .expected = true},
+      {.value = "abc", .def = true, .expected = true},
+      {.value = "0", .def = true, .expected = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(missing)");
@@ -183,18 +191,36 @@ TEST(Settings, LinuxUsesAFileBesideTheExecutableElseTheUsersConfigFolder) {
     std::string forPelmora;
     std::string forCensus;
   } cases[] = {
-      {"XDG_CONFIG_HOME", dir / "xdg", nullptr, dir / "xdg/pelmora/pelmora.ini",
-       dir / "xdg/pelmora/pelmora.ini"},
-      {"unset: ~/.config", std::nullopt, nullptr, dir / "home/.config/pelmora/pelmora.ini",
-       dir / "home/.config/pelmora/pelmora.ini"},
-      {"empty: ~/.config", "", nullptr, dir / "home/.config/pelmora/pelmora.ini",
-       dir / "home/.config/pelmora/pelmora.ini"},
-      {"relative: ignored", "config", nullptr, dir / "home/.config/pelmora/pelmora.ini",
-       dir / "home/.config/pelmora/pelmora.ini"},
-      {"portable: the window program's file beside it", dir / "xdg", "pelmora.ini",
-       dir / "bin/pelmora.ini", dir / "xdg/pelmora/pelmora.ini"},
-      {"portable: the census's file beside it", dir / "xdg", "pelmora-census.ini",
-       dir / "xdg/pelmora/pelmora.ini", dir / "bin/pelmora-census.ini"},
+      {.what = "XDG_CONFIG_HOME",
+       .xdg = dir / "xdg",
+       .besideFile = nullptr,
+       .forPelmora = dir / "xdg/pelmora/pelmora.ini",
+       .forCensus = dir / "xdg/pelmora/pelmora.ini"},
+      {.what = "unset: ~/.config",
+       .xdg = std::nullopt,
+       .besideFile = nullptr,
+       .forPelmora = dir / "home/.config/pelmora/pelmora.ini",
+       .forCensus = dir / "home/.config/pelmora/pelmora.ini"},
+      {.what = "empty: ~/.config",
+       .xdg = "",
+       .besideFile = nullptr,
+       .forPelmora = dir / "home/.config/pelmora/pelmora.ini",
+       .forCensus = dir / "home/.config/pelmora/pelmora.ini"},
+      {.what = "relative: ignored",
+       .xdg = "config",
+       .besideFile = nullptr,
+       .forPelmora = dir / "home/.config/pelmora/pelmora.ini",
+       .forCensus = dir / "home/.config/pelmora/pelmora.ini"},
+      {.what = "portable: the window program's file beside it",
+       .xdg = dir / "xdg",
+       .besideFile = "pelmora.ini",
+       .forPelmora = dir / "bin/pelmora.ini",
+       .forCensus = dir / "xdg/pelmora/pelmora.ini"},
+      {.what = "portable: the census's file beside it",
+       .xdg = dir / "xdg",
+       .besideFile = "pelmora-census.ini",
+       .forPelmora = dir / "xdg/pelmora/pelmora.ini",
+       .forCensus = dir / "bin/pelmora-census.ini"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -24,20 +24,22 @@ const std::string kCp932 = "\x95\x5C";
 
 TEST(TextDecodePosix, CodePageFromTheLocaleWhenThePrefixNamesNone) {
   struct Case {
-    const char* lcAll;
-    const char* lcCtype;
-    const char* lang;
+    const char* lcAll = "";
+    const char* lcCtype = "";
+    const char* lang = "";
     const char* expected;
   } cases[] = {
-      {"", "", "ja_JP.UTF-8", "表"},
-      {"", "", "ja_JP.eucJP", "表"},
-      {"ja_JP", "", "C.UTF-8", "表"},                    // LC_ALL comes first
-      {"", "ja_JP.UTF-8", "C.UTF-8", "表"},              // then LC_CTYPE
-      {"C.UTF-8", "", "ja_JP.UTF-8", "\xEF\xBF\xBD\\"},  // UTF-8: 0x95 is no character
-      {"", "", "en_US.utf8", "\xEF\xBF\xBD\\"},
-      {"", "", "en_US.ISO-8859-1", "•\\"},  // anything else: CP1252
-      {"", "", "C", "•\\"},
-      {"", "", "", "•\\"},
+      {.lang = "ja_JP.UTF-8", .expected = "表"},
+      {.lang = "ja_JP.eucJP", .expected = "表"},
+      {.lcAll = "ja_JP", .lang = "C.UTF-8", .expected = "表"},          // LC_ALL comes first
+      {.lcCtype = "ja_JP.UTF-8", .lang = "C.UTF-8", .expected = "表"},  // then LC_CTYPE
+      {.lcAll = "C.UTF-8",
+       .lang = "ja_JP.UTF-8",
+       .expected = "\xEF\xBF\xBD\\"},  // UTF-8: 0x95 is no character
+      {.lang = "en_US.utf8", .expected = "\xEF\xBF\xBD\\"},
+      {.lang = "en_US.ISO-8859-1", .expected = "•\\"},  // anything else: CP1252
+      {.lang = "C", .expected = "•\\"},
+      {.expected = "•\\"},
   };
   TestPrefix prefix;  // no system.reg
   for (const auto& c : cases) {

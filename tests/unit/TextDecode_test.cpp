@@ -95,13 +95,14 @@ TEST(TextDecode, ByteOrderMarks) {
     text::Encoding encoding;
     std::size_t size;
   } cases[] = {
-      {"\xEF\xBB\xBFx", text::Encoding::kUtf8, 3},
-      {"\xFF\xFE", text::Encoding::kUtf16Le, 2},
-      {std::string("\xFE\xFF\0x", 4), text::Encoding::kUtf16Be, 2},
-      {"\xEF\xBB", text::Encoding::kAnsi, 0},  // a mark cut short is text
-      {"\xFE", text::Encoding::kAnsi, 0},
-      {"x\xFF\xFE", text::Encoding::kAnsi, 0},
-      {"", text::Encoding::kAnsi, 0},
+      {.bytes = "\xEF\xBB\xBFx", .encoding = text::Encoding::kUtf8, .size = 3},
+      {.bytes = "\xFF\xFE", .encoding = text::Encoding::kUtf16Le, .size = 2},
+      {.bytes = std::string("\xFE\xFF\0x", 4), .encoding = text::Encoding::kUtf16Be, .size = 2},
+      // A mark cut short is text.
+      {.bytes = "\xEF\xBB", .encoding = text::Encoding::kAnsi, .size = 0},
+      {.bytes = "\xFE", .encoding = text::Encoding::kAnsi, .size = 0},
+      {.bytes = "x\xFF\xFE", .encoding = text::Encoding::kAnsi, .size = 0},
+      {.bytes = "", .encoding = text::Encoding::kAnsi, .size = 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
