@@ -1,5 +1,6 @@
 #include "cli/Census.h"
 
+#include <exception>
 #include <memory>
 
 #include "cli/Report.h"
@@ -112,7 +113,9 @@ std::string AsDataFolder(std::string dir) {
   return dir;
 }
 
-int Run(const Options& options, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunCensus(const Options& options, std::ostream& out, std::ostream& err) {
   Report report;
   std::optional<std::string> error;
   {
@@ -128,7 +131,9 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
     SetSizeTarget(&window);
     try {
       ScanMailBoxes(window, registry, report.dataDir);
-    } catch (const Error& e) {
+    } catch (const std::exception& e) {
+      // What the window's error box would show: the program's errors, and the library's
+      // (std::bad_alloc when memory runs out).
       error = e.what();
     }
     // Workers started before an error still deliver.
@@ -148,6 +153,22 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int Run(const Options& options, std::ostream& out, std::ostream& err) {
+  try {
+    return RunCensus(options, out, err);
+  } catch (const std::exception& e) {
+    // Before the scan or while printing (memory ran out): no worker is left running by then.
+    return Failed(e, err);
+  }
+}
+
+int Failed(const std::exception& e, std::ostream& err) {
+  err << e.what() << "\n";
+  return 1;
 }
 
 }  // namespace pelmora::census

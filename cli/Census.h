@@ -2,6 +2,7 @@
 // mailbox (or one JSON object) once every worker has ended.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,5 +32,9 @@ std::string AsDataFolder(std::string dir);
 // Runs the census on the main thread: the report goes to out, the status text (TSV) and any error
 // to err. Returns the exit status: 1 after an error, else 0.
 int Run(const Options& options, std::ostream& out, std::ostream& err);
+
+// An error that escaped the census or the reading of its arguments: its text, as the window's
+// error box would show it, to err. Returns the exit status, 1.
+int Failed(const std::exception& e, std::ostream& err);
 
 }  // namespace pelmora::census

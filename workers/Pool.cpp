@@ -46,6 +46,11 @@ int Pool::Threads() const {
   return state_->threads;
 }
 
+int Pool::Idle() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->idle;
+}
+
 bool Pool::StartThread(std::function<void()> first, std::string& error) {
   bool started = false;
   try {
@@ -79,7 +84,9 @@ bool Pool::Submit(std::function<void()> job, std::string& error) {
     ++state_->threads;
     lock.unlock();
     std::string ignored;
-    StartThread(nullptr, ignored);  // the threads already there take the job when this fails
+    // When it cannot start, the threads already there take the job: a busy one when it comes
+    // back for work, an idle one (the job counted it as spoken for) only when woken.
+    if (!StartThread(nullptr, ignored)) state_->work.notify_one();
     return true;
   } catch (const std::bad_alloc&) {
     error = threads::OutOfMemoryText();

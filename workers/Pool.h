@@ -37,6 +37,8 @@ class Pool : public folders::WalkHelpers {
 
   // Threads started so far (tests, the benchmark's notes).
   int Threads() const;
+  // Threads waiting for work now (tests).
+  int Idle() const;
   int Limit() const { return limit_; }
 
  private:

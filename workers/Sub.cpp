@@ -75,11 +75,13 @@ TMyThread::TMyThread(std::int32_t N, std::string FolderName,
 
 void TMyThread::Create(std::int32_t N, const std::string& FolderName,
                        std::shared_ptr<IFileSystem3> FileSystem, int scan) {
+  // Made before the worker: its first use allocates, and may fail, with nothing to release yet.
+  Live& live = TheLive();
   // Every field is set before the body is queued, so the body always sees them.
   auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), scan);
   {
-    std::lock_guard lock(TheLive().mutex);
-    ++TheLive().count;
+    std::lock_guard lock(live.mutex);
+    ++live.count;
   }
   std::string error;
   bool started = false;

@@ -1,9 +1,12 @@
-// System calls made to fail one at a time (the shim of FaultShim_posix.c, preloaded): for every
-// call of a settings save, a census and a size walk, the program ends by itself with its own
-// texts, and the settings file is at every moment either wholly old or wholly new.
+// System calls made to fail one at a time (the shim of FaultShim_posix.c, preloaded), and
+// allocations (the seam of alloc/, linked into copies of the programs): for every call of a
+// settings save, a census and a size walk, the program ends by itself with its own texts, and the
+// settings file is at every moment either wholly old or wholly new.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <new>
 #include <set>
 
 #include "adversarial/ChildRun_posix.h"
@@ -292,6 +295,147 @@ INSTANTIATE_TEST_SUITE_P(Faults, SizeWalk,
                          [](const testing::TestParamInfo<Fault>& param) {
                            return param.param.call;
                          });
+
+// Allocation made to fail: the Nth operator new of a run throws std::bad_alloc (alloc/, linked
+// into copies of the driver and the census). The runs use several threads, so the Nth allocation
+// is not always the same one; the sweep covers the count of a clean run.
+
+// What the window's error box shows when memory runs out (the census prints it without the ".").
+std::string OutOfMemory() {
+  return std::bad_alloc().what();
+}
+
+ChildOptions UnderAllocFault(long n, const fs::path& countFile) {
+  WriteBytes(countFile, "");
+  fs::permissions(countFile, fs::perms::all);
+  ChildOptions options;
+  options.env = {"ASAN_OPTIONS=quarantine_size_mb=0", "PELMORA_FAULT_CALL=new",
+                 "PELMORA_FAULT_N=" + std::to_string(n), "PELMORA_FAULT_COUNT=" + Utf8(countFile)};
+  options.watchdogSeconds = 60;
+  return options;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, at; (at = text.find('\n', start)) != std::string::npos;
+       start = at + 1) {
+    lines.push_back(text.substr(start, at - start));
+  }
+  return lines;
+}
+
+// Runs program once counting its allocations, then once failing each of them; every run must end by
+// itself without a sanitizer report, and `check` judges the rest. reset(), when given, runs before
+// each run.
+void SweepAllocations(const fs::path& program, const std::vector<std::string>& args,
+                      const TempDir& tmp, const std::function<void(const ChildResult&)>& check,
+                      const std::function<void()>& reset = {}, bool asNobody = false) {
+  const fs::path countFile = tmp.Path() / "count";
+  if (reset) reset();
+  ChildOptions counting = UnderAllocFault(0, countFile);
+  counting.asNobody = asNobody;
+  const ChildResult clean = RunChild(program, args, tmp, counting);
+  ASSERT_TRUE(clean.exited) << clean.err;
+  const long calls = CountOf(countFile);
+  ASSERT_GT(calls, 0) << "the seam counted nothing";
+  {
+    SCOPED_TRACE("no allocation fails");
+    check(clean);
+  }
+  // A run makes about a hundred (the census on the small fixture): every one is tried.
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("allocation #" + std::to_string(n) + " of " + std::to_string(calls) + " fails");
+    if (reset) reset();
+    ChildOptions options = UnderAllocFault(n, countFile);
+    options.asNobody = asNobody;
+    const ChildResult r = RunChild(program, args, tmp, options);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
+    ASSERT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    ASSERT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+    check(r);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+// Param: written in place (as nobody, in a folder that takes no new file) or renamed over.
+class SettingsSaveOutOfMemory : public testing::TestWithParam<bool> {};
+
+TEST_P(SettingsSaveOutOfMemory, KeepsAWholeFile) {
+  const bool inPlace = GetParam();
+  SaveFixture f(inPlace);
+  if (inPlace && geteuid() != 0) GTEST_SKIP() << "needs root to run the save as nobody";
+  SweepAllocations(
+      BuiltProgram("tests/pelmora_fault_driver_alloc"), {"save", Utf8(f.file), "9"}, f.tmp,
+      [&f](const ChildResult& r) {
+        const std::string now = ReadBytes(f.file).value_or("(missing)");
+        if (r.status == 0) {
+          EXPECT_EQ(r.err, "");
+          EXPECT_EQ(now, f.states[9]);
+        } else {
+          EXPECT_EQ(r.status, 1);
+          EXPECT_TRUE(r.err == Utf8(f.file) + kCannotWrite + "\n" || r.err == OutOfMemory() + "\n")
+              << r.err;
+          bool whole = false;
+          for (const std::string& state : f.states) whole = whole || now == state;
+          EXPECT_TRUE(whole) << "the settings file is neither old nor new (" << now.size()
+                             << " bytes)";
+        }
+        EXPECT_EQ(Names(f.folder), "settings.ini ") << "left behind";
+      },
+      [&f] { f.Reset(); }, inPlace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SettingsSaveOutOfMemory, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "inPlace" : "renamed");
+                         });
+
+// Param: with the worker pool's threads as helpers, as the size workers walk.
+class SizeWalkOutOfMemory : public testing::TestWithParam<bool> {};
+
+TEST_P(SizeWalkOutOfMemory, Ends) {
+  const bool helpers = GetParam();
+  MailFixture f;
+  std::vector<std::string> args = {"walk", f.Dir()};
+  if (helpers) args.push_back("helpers");
+  SweepAllocations(BuiltProgram("tests/pelmora_fault_driver_alloc"), args, f.tmp,
+                   [](const ChildResult& r) {
+                     EXPECT_EQ(r.status, 0) << r.err;
+                     EXPECT_EQ(r.err, "");
+                     unsigned long long total = 0;
+                     if (r.out == "failed\n" || r.out == "out of memory\n") return;
+                     ASSERT_EQ(std::sscanf(r.out.c_str(), "ok %llu", &total), 1) << r.out;
+                     EXPECT_LE(total, 38u);
+                   });
+}
+
+INSTANTIATE_TEST_SUITE_P(Helpers, SizeWalkOutOfMemory, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "helpers" : "alone");
+                         });
+
+// A worker that runs out of memory leaves its size cell empty; anywhere else the census ends
+// with the error's text.
+TEST(CensusOutOfMemory, EndsWithItsOwnTexts) {
+  MailFixture f;
+  const std::string status = " データフォルダ：" + f.Dir();
+  const std::set<std::string> rows = {"Alice\tA\t1\t3\t31", "Alice\tA\t1\t3\t", "\tB\t0\t1\t1",
+                                      "\tB\t0\t1\t"};
+  SweepAllocations(BuiltProgram("tests/pelmora-census-allocfault"), {"--data-dir", f.Dir()}, f.tmp,
+                   [&](const ChildResult& r) {
+                     const std::vector<std::string> out = Lines(r.out), err = Lines(r.err);
+                     ASSERT_FALSE(err.empty()) << r.err;
+                     if (r.status == 0) {
+                       EXPECT_EQ(r.err, status + "\n");
+                       ASSERT_EQ(out.size(), 2u) << r.out;
+                       for (const std::string& row : out) EXPECT_TRUE(rows.count(row)) << row;
+                       return;
+                     }
+                     EXPECT_EQ(r.status, 1);
+                     EXPECT_LE(err.size(), 2u) << r.err;
+                     EXPECT_TRUE(IsCensusError(err.back()) || err.back() == OutOfMemory()) << r.err;
+                   });
+}
 
 }  // namespace
 }  // namespace pelmora::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -125,6 +126,27 @@ TEST(Pool, FailuresToStartOrSubmit) {
     EXPECT_TRUE(job);
     gate.Open();
     while (ran.load() != 1) std::this_thread::yield();
+  }
+  {
+    // The same with the first thread idle: the job reckons that thread its own, so when the
+    // second cannot start the idle one has to be woken for it.
+    Pool pool(2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int ran = 0;
+    const auto job = [&] {
+      std::lock_guard lock(mutex);
+      ++ran;
+      changed.notify_all();
+    };
+    std::string error;
+    ASSERT_TRUE(pool.Submit(job, error));
+    while (pool.Idle() != 1) std::this_thread::yield();
+    threads::testing::FailNext(Point::kThreadStart, 1, Fault::kOutOfMemory);
+    EXPECT_TRUE(pool.Submit(job, error));
+    std::unique_lock lock(mutex);
+    // A watchdog, not a measure of speed: a job left unrun would otherwise hang the test.
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return ran == 2; }));
   }
   {
     // A submission that fails on the way leaves nothing behind; TryRun keeps the job.

@@ -1,15 +1,20 @@
 // The work that the fault-injection tests run under the shim, one process per run:
 //   save PATH STEPS   the close query's settings writes (the first STEPS of nine) to PATH
-//   walk PATH         a size walk of PATH, printing "ok <bytes>" or "failed"
-// A save that fails prints the settings error's text to standard error and exits with 1.
+//   walk PATH [helpers]  a size walk of PATH (with the worker pool's threads as helpers),
+//                     printing "ok <bytes>", "failed", or "out of memory" when the walk throws
+//                     std::bad_alloc (in a worker that ends the worker silently)
+// A save that fails prints the error's text (what the window's error box shows) to standard error
+// and exits with 1.
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "platform/Folders.h"
 #include "settings/IniFile.h"
+#include "workers/Pool.h"
 
 namespace {
 
@@ -43,15 +48,21 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (mode == "walk" && argc == 3) {
+  const bool helpers = argc == 4 && std::string(argv[3]) == "helpers";
+  if (mode == "walk" && (argc == 3 || helpers)) {
     std::uint64_t total = 0;
-    if (pelmora::folders::Walk(argv[2], pelmora::folders::Measure::kBytes, total)) {
-      std::cout << "ok " << total << "\n";
-    } else {
-      std::cout << "failed\n";
+    try {
+      if (pelmora::folders::Walk(argv[2], pelmora::folders::Measure::kBytes, total,
+                                 helpers ? &pelmora::Pool::Main() : nullptr)) {
+        std::cout << "ok " << total << "\n";
+      } else {
+        std::cout << "failed\n";
+      }
+    } catch (const std::bad_alloc&) {
+      std::cout << "out of memory\n";
     }
     return 0;
   }
-  std::cerr << "usage: pelmora_fault_driver save PATH STEPS | walk PATH\n";
+  std::cerr << "usage: pelmora_fault_driver save PATH STEPS | walk PATH [helpers]\n";
   return 2;
 }
