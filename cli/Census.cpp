@@ -11,6 +11,7 @@
 #include "scan/DataDir.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
+#include "ui/ErrorBox.h"
 #include "ui/RowModel.h"
 #include "workers/FileSystem.h"
 #include "workers/HandOver.h"
@@ -134,7 +135,7 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err) {
     } catch (const std::exception& e) {
       // What the window's error box would show: the program's errors, and the library's
       // (std::bad_alloc when memory runs out).
-      error = e.what();
+      error = ExceptionText(e);
     }
     // Workers started before an error still deliver.
     WaitForWorkers(HandOver::Main());
@@ -167,7 +168,7 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int Failed(const std::exception& e, std::ostream& err) {
-  err << e.what() << "\n";
+  err << ExceptionText(e) << "\n";
   return 1;
 }
 

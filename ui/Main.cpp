@@ -40,7 +40,7 @@ TPelmoraMain::~TPelmoraMain() {
 }
 
 void TPelmoraMain::ShowError(const std::exception& error) {
-  FApplication.ShowError(ErrorBoxText(error.what()));
+  FApplication.ShowError(ErrorBoxText(ExceptionText(error)));
 }
 
 void TPelmoraMain::Fire(tk::Event event) {

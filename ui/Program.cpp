@@ -18,7 +18,7 @@ int RunProgram(tk::Application& application, tk::Shell& shell, Registry& registr
     HandOver::Main().Close();
   } catch (const std::exception& error) {
     HandOver::Main().Close();
-    application.ShowError(ErrorBoxText(error.what()));
+    application.ShowError(ErrorBoxText(ExceptionText(error)));
   }
   return 0;
 }

@@ -114,7 +114,7 @@ void Application::ShowError(const std::string& text) {
 
 void Application::ShowCaught(const std::exception& e) noexcept {
   try {
-    ShowError(ErrorBoxText(e.what()));
+    ShowError(ErrorBoxText(ExceptionText(e)));
   } catch (...) {
     // Nothing is left to show it with (out of memory while building the text).
   }

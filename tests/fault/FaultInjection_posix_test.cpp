@@ -10,6 +10,7 @@
 #include <set>
 
 #include "adversarial/ChildRun_posix.h"
+#include "platform/Threads.h"
 
 namespace pelmora::test {
 namespace {
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SizeWalk,
 
 // What the window's error box shows when memory runs out (the census prints it without the ".").
 std::string OutOfMemory() {
-  return std::bad_alloc().what();
+  return threads::OutOfMemoryText();
 }
 
 ChildOptions UnderAllocFault(long n, const fs::path& countFile) {

@@ -14,6 +14,7 @@
 
 #include "platform/Folders.h"
 #include "settings/IniFile.h"
+#include "ui/ErrorBox.h"
 #include "workers/Pool.h"
 
 namespace {
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         ini.WriteInteger(kWrites[i].section, kWrites[i].key, kWrites[i].value);
       }
     } catch (const std::exception& e) {
-      std::cerr << e.what() << "\n";
+      std::cerr << pelmora::ExceptionText(e) << "\n";
       return 1;
     }
     return 0;
