@@ -12,11 +12,15 @@
 
 namespace pelmora::fuzz {
 
-// A folder of this process's own, made on first use and left for the system's temporary cleanup
-// (libFuzzer ends a process with _exit on a finding, so nothing would remove it reliably).
+// A folder of this process's own, made on first use inside PELMORA_FUZZ_SCRATCH (a folder that
+// the running script removes afterwards), else in memory where the system has such a folder: saves
+// fsync their files, and a disk's fsync would take most of each input's time.
 inline const std::string& Scratch() {
   static const std::string dir = [] {
-    std::string pattern = "/tmp/pelmora-fuzz-XXXXXX";
+    const char* given = std::getenv("PELMORA_FUZZ_SCRATCH");
+    std::string pattern = given                           ? std::string(given) + "/files-XXXXXX"
+                          : access("/dev/shm", W_OK) == 0 ? "/dev/shm/pelmora-fuzz-XXXXXX"
+                                                          : "/tmp/pelmora-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
     return pattern;
   }();
