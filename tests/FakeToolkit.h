@@ -57,24 +57,21 @@ class ListView : public tk::ListView {
 
 class StatusBar : public tk::StatusBar {
  public:
-  std::string PanelText(int panel) const override { return IsPanel(panel) ? texts[panel] : ""; }
+  std::string PanelText(int panel) const override {
+    return layout::IsPanel(panel) ? texts[panel] : "";
+  }
   void SetPanelText(int panel, const std::string& text) override {
-    if (IsPanel(panel)) texts[panel] = text;
+    if (layout::IsPanel(panel)) texts[panel] = text;
   }
   int Width() const override { return width; }
-  int PanelWidth(int panel) const override { return IsPanel(panel) ? widths[panel] : 0; }
-  void SetPanelWidth(int panel, int w) override {
-    if (IsPanel(panel)) widths[panel] = w;
-  }
+  int PanelWidth(int panel) const override { return panels.Get(panel); }
+  void SetPanelWidth(int panel, int w) override { panels.Set(panel, w); }
   void Repaint() override { ++repaints; }
 
   std::array<std::string, 2> texts;
   int width = layout::kClientWidth;
-  std::array<int, 2> widths{layout::kPanelWidths[0], layout::kPanelWidths[1]};
+  layout::PanelWidths panels;
   int repaints = 0;
-
- private:
-  static bool IsPanel(int panel) { return panel >= 0 && panel < 2; }
 };
 
 class MenuItem : public tk::MenuItem {

@@ -34,6 +34,25 @@ inline constexpr std::array<Column, 5> kColumns{{
 inline constexpr int kStatusBarHeight = 19;
 inline constexpr std::array<int, 2> kPanelWidths{50, 50};
 
+// A panel that does not exist is ignored by every back end, as the native bar ignores it.
+inline constexpr bool IsPanel(int panel) {
+  return panel >= 0 && panel < static_cast<int>(kPanelWidths.size());
+}
+
+// The panels' widths as a status bar keeps them: one that does not exist reads as 0 and takes no
+// width.
+struct PanelWidths {
+  int Get(int panel) const { return IsPanel(panel) ? widths[panel] : 0; }
+  // False, changing nothing, when there is no such panel.
+  bool Set(int panel, int width) {
+    if (!IsPanel(panel)) return false;
+    widths[panel] = width;
+    return true;
+  }
+
+  std::array<int, kPanelWidths.size()> widths = kPanelWidths;
+};
+
 // The command table: every menu entry with the event it fires, read by both window back ends.
 // "&" marks the access key; "-" is a separator. tk::Event::kNone fires nothing.
 struct MenuEntry {

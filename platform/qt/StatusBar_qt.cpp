@@ -10,19 +10,11 @@
 #include "ui/Layout.h"
 
 namespace pelmora::qt {
-namespace {
 
-// A panel that does not exist is ignored, as the native bar does.
-bool IsPanel(int panel) {
-  return panel >= 0 && panel < static_cast<int>(layout::kPanelWidths.size());
-}
+using layout::IsPanel;
 
-}  // namespace
-
-StatusBar::StatusBar(tk::EventSink& events, QWidget* parent)
-    : QStatusBar(parent),
-      events_(events),
-      widths_{Scaled(this, layout::kPanelWidths[0]), Scaled(this, layout::kPanelWidths[1])} {
+StatusBar::StatusBar(tk::EventSink& events, QWidget* parent) : QStatusBar(parent), events_(events) {
+  for (int& width : widths_.widths) width = Scaled(this, width);
   setObjectName("StatusBar1");
   setSizeGripEnabled(true);
   setMinimumHeight(Scaled(this, layout::kStatusBarHeight));
@@ -43,13 +35,11 @@ int StatusBar::Width() const {
 }
 
 int StatusBar::PanelWidth(int panel) const {
-  return IsPanel(panel) ? widths_[panel] : 0;
+  return widths_.Get(panel);
 }
 
 void StatusBar::SetPanelWidth(int panel, int width) {
-  if (!IsPanel(panel)) return;
-  widths_[panel] = width;
-  update();
+  if (widths_.Set(panel, width)) update();
 }
 
 void StatusBar::Repaint() {
@@ -61,7 +51,7 @@ void StatusBar::paintEvent(QPaintEvent*) {
   const int border = 1;
   const int pad = Scaled(this, 2);
   // Panel 0 from the left edge; the last panel takes whatever is left up to the right edge.
-  const int split = std::max(0, std::min(widths_[0], width()));
+  const int split = std::max(0, std::min(widths_.widths[0], width()));
   const QRect panels[2] = {QRect(0, 0, split, height()),
                            QRect(split, 0, width() - split, height())};
   for (int i = 0; i < 2; ++i) {

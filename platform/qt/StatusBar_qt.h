@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Toolkit.h"
+#include "ui/Layout.h"
 
 namespace pelmora::qt {
 
@@ -29,7 +30,7 @@ class StatusBar : public QStatusBar, public tk::StatusBar {
  private:
   tk::EventSink& events_;
   std::array<QString, 2> texts_;
-  std::array<int, 2> widths_;
+  layout::PanelWidths widths_;
 };
 
 }  // namespace pelmora::qt

@@ -11,13 +11,8 @@
 #include "platform/win32/Wide_win32.h"
 
 namespace pelmora::win32 {
-namespace {
 
-bool IsPanel(int panel) {
-  return panel >= 0 && panel < static_cast<int>(layout::kPanelWidths.size());
-}
-
-}  // namespace
+using layout::IsPanel;
 
 std::string StatusBar::PanelText(int panel) const {
   if (!hwnd_ || !IsPanel(panel)) return {};
@@ -43,17 +38,15 @@ int StatusBar::Width() const {
 }
 
 int StatusBar::PanelWidth(int panel) const {
-  return IsPanel(panel) ? widths_[panel] : 0;
+  return widths_.Get(panel);
 }
 
 void StatusBar::SetPanelWidth(int panel, int width) {
-  if (!IsPanel(panel)) return;
-  widths_[panel] = width;
-  ApplyParts();
+  if (widths_.Set(panel, width)) ApplyParts();
 }
 
 void StatusBar::ScalePanels(int num, int den) {
-  for (int& width : widths_) width = MulDiv(width, num, den);
+  for (int& width : widths_.widths) width = MulDiv(width, num, den);
   ApplyParts();
 }
 
@@ -64,7 +57,7 @@ void StatusBar::ApplyParts() {
   std::array<int, layout::kPanelWidths.size()> edges{};
   int right = 0;
   for (size_t i = 0; i + 1 < edges.size(); ++i) {
-    right += std::max(0, widths_[i]);
+    right += std::max(0, widths_.widths[i]);
     edges[i] = right;
   }
   edges.back() = -1;

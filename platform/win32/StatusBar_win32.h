@@ -29,7 +29,7 @@ class StatusBar final : public tk::StatusBar {
   void ApplyParts();
 
   HWND hwnd_ = nullptr;
-  std::array<int, layout::kPanelWidths.size()> widths_ = layout::kPanelWidths;
+  layout::PanelWidths widths_;
 };
 
 }  // namespace pelmora::win32

@@ -301,8 +301,8 @@ TEST_F(MainWindowTest, StatusPanelZeroTakesWhatPanelOneLeaves) {
   for (const Case& c : cases) {
     form().bar.width = c.bar;
     form().Fire(Event::kStatusBar1Resize);
-    EXPECT_EQ(form().bar.widths[0], c.panel0) << c.bar;
-    EXPECT_EQ(form().bar.widths[1], 50) << c.bar;
+    EXPECT_EQ(form().bar.panels.widths[0], c.panel0) << c.bar;
+    EXPECT_EQ(form().bar.panels.widths[1], 50) << c.bar;
   }
 }
 
