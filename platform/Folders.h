@@ -63,14 +63,14 @@ class WalkHelpers {
 
 // Walks every folder below `path`, iteratively, and adds up every measure over every entry except
 // "." and "..": hidden and system entries too; the folder itself is not counted. Sizes are read
-// only `withSizes` (on Linux a stat per file). An entry with the folder attribute is entered;
-// links to folders carry that attribute and are entered as well, except that a folder already on
-// the way down from `path` (same volume and file identity) is counted but not entered again. On
-// Linux a folder on a pseudo file system (proc, sysfs, cgroup and the like: no user data, some
-// without end) is counted but not entered; FIFOs, sockets and devices are files of no size, never
-// opened. A folder that cannot be listed adds nothing below itself, and a file whose size cannot
-// be read adds no bytes. Returns false, with totals 0, when `path` itself cannot be listed. With
-// helpers, whole subtrees may be walked on their threads; the totals are the same, and Walk
+// only when `withSizes` is set (on Linux a stat per file). An entry with the folder attribute is
+// entered; links to folders carry that attribute and are entered as well, except that a folder
+// already on the way down from `path` (same volume and file identity) is counted but not entered
+// again. On Linux a folder on a pseudo file system (proc, sysfs, cgroup and the like: no user data,
+// some without end) is counted but not entered; FIFOs, sockets and devices are files of no size,
+// never opened. A folder that cannot be listed adds nothing below itself, and a file whose size
+// cannot be read adds no bytes. Returns false, with totals 0, when `path` itself cannot be listed.
+// With helpers, whole subtrees may be walked on their threads; the totals are the same, and Walk
 // returns only once every job it handed out has ended.
 bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers = nullptr);
 

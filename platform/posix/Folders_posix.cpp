@@ -19,8 +19,7 @@ PathKind Probe(const std::string& path) {
   std::string host;
   struct stat st;
   if (const int error = files::StatHostPath(path, false, host, st); error != 0) {
-    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP ||
-                   errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP
                ? PathKind::kMissing
                : PathKind::kUnknown;
   }
