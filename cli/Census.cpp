@@ -55,10 +55,7 @@ class Headless : public ScanTarget, public SizeTarget {
   }
 
   // The rows as the list holds them, into the report.
-  void FillReport() const {
-    report_.rows.clear();
-    for (const Row& row : rows_.All()) report_.rows.push_back({row.caption, row.subItems});
-  }
+  void FillReport() { report_.rows = rows_.Take(); }
 
  private:
   Report& report_;

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "ui/RowModel.h"
+
 namespace pelmora::census {
 
-struct ReportRow {
-  std::string caption;
-  std::vector<std::string> subItems;  // folder, folder count, file count, size: as shown
-};
+// A row as the list held it: caption the account; subItems folder, folder count, file count,
+// size, as shown.
+using ReportRow = Row;
 
 struct Report {
   std::string dataDir;

@@ -1,5 +1,7 @@
 #include "ui/RowModel.h"
 
+#include <utility>
+
 namespace pelmora {
 
 void RowModel::SetView(RowView* view) {
@@ -12,6 +14,13 @@ void RowModel::SetView(RowView* view) {
 void RowModel::Clear() {
   rows_.clear();
   if (view_) view_->RowsCleared();
+}
+
+std::vector<Row> RowModel::Take() {
+  std::vector<Row> rows = std::move(rows_);
+  rows_.clear();
+  if (view_) view_->RowsCleared();
+  return rows;
 }
 
 void RowModel::Append(const std::string& caption) {

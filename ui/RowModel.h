@@ -58,6 +58,9 @@ class RowModel {
   std::string Caption(int row) const;
   std::string SubItem(int row, int index) const;
   const std::vector<Row>& All() const { return rows_; }
+  // The rows themselves, leaving the model empty (its view is told as by Clear): for a reader
+  // that outlives the list, without a second copy of every row.
+  std::vector<Row> Take();
 
  private:
   std::vector<Row> rows_;

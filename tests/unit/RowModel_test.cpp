@@ -81,6 +81,15 @@ TEST(RowModel, TheViewIsToldEveryChangeWithTheColumnThatShowsIt) {
   rows.SetView(&late);
   EXPECT_EQ(late.told, (std::vector<std::string>{"cleared", "row 0", "row 1"}));
   EXPECT_EQ(rows.All()[1], (Row{"bob", {"Inbox", "1", "2", ""}}));
+
+  // Taken out, the rows leave the model empty, as a Clear does.
+  late.told.clear();
+  const std::vector<Row> taken = rows.Take();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0], (Row{"alice", {"Inbox", "1", "2", ""}}));
+  EXPECT_EQ(rows.Count(), 0);
+  EXPECT_EQ(late.told, (std::vector<std::string>{"cleared"}));
+  rows.SetView(nullptr);
 }
 
 }  // namespace
