@@ -219,6 +219,23 @@ bool IsCensusError(const std::string& line) {
   return false;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, at; (at = text.find('\n', start)) != std::string::npos;
+       start = at + 1) {
+    lines.push_back(text.substr(start, at - start));
+  }
+  return lines;
+}
+
+// A size walk's answer: what it could read (never more than the whole 38 bytes), or that it failed.
+void ExpectPartOfTheSize(const std::string& out) {
+  if (out == "failed\n") return;
+  unsigned long long total = 0;
+  ASSERT_EQ(std::sscanf(out.c_str(), "ok %llu", &total), 1) << out;
+  EXPECT_LE(total, 38u);
+}
+
 class Census : public testing::TestWithParam<Fault> {};
 
 TEST_P(Census, EndsWithItsOwnTextsUnderEveryFault) {
@@ -239,11 +256,7 @@ TEST_P(Census, EndsWithItsOwnTextsUnderEveryFault) {
     const ChildResult r = RunChild(census, args, f.tmp, UnderShim(fault, n, countFile));
     ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
-    std::vector<std::string> err;
-    for (std::size_t start = 0, at; (at = r.err.find('\n', start)) != std::string::npos;
-         start = at + 1) {
-      err.push_back(r.err.substr(start, at - start));
-    }
+    const std::vector<std::string> err = Lines(r.err);
     if (r.status == 0) {
       // A folder that cannot be listed, or a size that cannot be read, adds nothing: silent.
       ASSERT_EQ(err.size(), 1u) << r.err;
@@ -282,11 +295,7 @@ TEST_P(SizeWalk, AddsWhatItCanReadAndEnds) {
     ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    unsigned long long total = 0;
-    if (r.out != "failed\n") {
-      ASSERT_EQ(std::sscanf(r.out.c_str(), "ok %llu", &total), 1) << r.out;
-      EXPECT_LE(total, 38u);
-    }
+    ExpectPartOfTheSize(r.out);
   }
 }
 
@@ -314,15 +323,6 @@ ChildOptions UnderAllocFault(long n, const fs::path& countFile) {
                  "PELMORA_FAULT_N=" + std::to_string(n), "PELMORA_FAULT_COUNT=" + Utf8(countFile)};
   options.watchdogSeconds = 60;
   return options;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0, at; (at = text.find('\n', start)) != std::string::npos;
-       start = at + 1) {
-    lines.push_back(text.substr(start, at - start));
-  }
-  return lines;
 }
 
 // Runs program once counting its allocations, then once failing each of them; every run must end by
@@ -403,10 +403,7 @@ TEST_P(SizeWalkOutOfMemory, Ends) {
                    [](const ChildResult& r) {
                      EXPECT_EQ(r.status, 0) << r.err;
                      EXPECT_EQ(r.err, "");
-                     unsigned long long total = 0;
-                     if (r.out == "failed\n" || r.out == "out of memory\n") return;
-                     ASSERT_EQ(std::sscanf(r.out.c_str(), "ok %llu", &total), 1) << r.out;
-                     EXPECT_LE(total, 38u);
+                     if (r.out != "out of memory\n") ExpectPartOfTheSize(r.out);
                    });
 }
 
