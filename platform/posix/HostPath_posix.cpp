@@ -173,6 +173,23 @@ std::string FolderPath(const std::string& path, Map map) {
   return host;
 }
 
+// call (negative with errno set when it fails) on the exact mapping of path, left in host; again
+// on the mapping that looks names up without regard to case, only when the exact one names
+// nothing and the lookup finds something else.
+template <typename Exact, typename LookUp, typename Call>
+int ExactFirst(const std::string& path, Exact exact, LookUp lookUp, std::string& host, Call call) {
+  host = exact(path);
+  const int result = call(host);
+  if (result >= 0 || errno != ENOENT) return result;
+  std::string found = lookUp(path);
+  if (found == host) {
+    errno = ENOENT;
+    return result;
+  }
+  host = std::move(found);
+  return call(host);
+}
+
 }  // namespace
 
 std::string HostFolderPath(const std::string& path) {
@@ -186,30 +203,17 @@ std::string ExactHostPath(const std::string& path) {
 }
 
 int StatHostPath(const std::string& path, bool follow, std::string& host, struct stat& facts) {
-  const auto call = [&] {
-    return follow ? stat(host.c_str(), &facts) : lstat(host.c_str(), &facts);
+  const auto call = [&](const std::string& p) {
+    return follow ? stat(p.c_str(), &facts) : lstat(p.c_str(), &facts);
   };
-  host = ExactHostPath(path);
-  if (call() == 0) return 0;
-  if (errno == ENOENT) {
-    std::string mapped = HostPath(path);
-    if (mapped == host) return ENOENT;
-    host = std::move(mapped);
-    if (call() == 0) return 0;
-  }
-  return errno;
+  return ExactFirst(path, ExactHostPath, HostPath, host, call) == 0 ? 0 : errno;
 }
 
 int OpenHostFolder(const std::string& path, int flags) {
-  const std::string exact = FolderPath(path, ExactHostPath);
-  const int fd = open(exact.c_str(), flags);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  const std::string mapped = HostFolderPath(path);
-  if (mapped == exact) {
-    errno = ENOENT;
-    return -1;
-  }
-  return open(mapped.c_str(), flags);
+  std::string host;
+  return ExactFirst(
+      path, [](const std::string& p) { return FolderPath(p, ExactHostPath); }, HostFolderPath, host,
+      [flags](const std::string& p) { return open(p.c_str(), flags); });
 }
 
 }  // namespace pelmora::files
