@@ -46,6 +46,7 @@ struct Totals {
     bytes += other.bytes;
     return *this;
   }
+  bool operator==(const Totals&) const = default;
   std::uint64_t Of(Measure what) const {
     return what == Measure::kFolders ? folders : what == Measure::kFiles ? files : bytes;
   }
