@@ -60,6 +60,10 @@ class WalkHelpers {
   // caller, when none is. Never queues the job behind other work, so a walk that waits for the
   // jobs it handed out cannot deadlock.
   virtual bool TryRun(std::function<void()>& job) = 0;
+  // How many entries a walker counts itself before it offers subtrees. A hand-over wakes another
+  // thread, which costs more than listing a small folder; most mailboxes are small, and a large
+  // one passes the mark within its first folders.
+  virtual std::uint64_t LendAfter() const { return 256; }
 };
 
 // Walks every folder below `path`, iteratively, and adds up every measure over every entry except

@@ -228,6 +228,7 @@ class Walker {
   // a helper took it; otherwise handle is this walker's again.
   bool Offer(Handle& handle, const Identity* identity) {
     if (!shared_ || depth_ + frames_.size() > kSplitDepth) return false;
+    if (tally_.totals.files + tally_.totals.folders < shared_->helpers.LendAfter()) return false;
     if (frames_.back().next == frames_.back().end) return false;
     std::shared_ptr<Job> job;
     std::function<void()> run;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <string>
@@ -32,6 +33,13 @@ constexpr Write kWrites[] = {
     {"Window", "Left", 60},        {"Window", "Width", 1024},     {"Window", "Height", 768},
 };
 
+// The pool's threads, lending from the first folder on, so that the fixture's small tree is split.
+class EagerPool : public pelmora::folders::WalkHelpers {
+ public:
+  bool TryRun(std::function<void()>& job) override { return pelmora::Pool::Main().TryRun(job); }
+  std::uint64_t LendAfter() const override { return 0; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,9 +60,10 @@ int main(int argc, char** argv) {
   const bool helpers = argc == 4 && std::string(argv[3]) == "helpers";
   if (mode == "walk" && (argc == 3 || helpers)) {
     std::uint64_t total = 0;
+    EagerPool pool;
     try {
       if (pelmora::folders::Walk(argv[2], pelmora::folders::Measure::kBytes, total,
-                                 helpers ? &pelmora::Pool::Main() : nullptr)) {
+                                 helpers ? &pool : nullptr)) {
         std::cout << "ok " << total << "\n";
       } else {
         std::cout << "failed\n";
