@@ -1,6 +1,7 @@
 #include "scan/Counts.h"
 
 #include "platform/Folders.h"
+#include "scan/CountAhead.h"
 #include "scan/PathCheck.h"
 #include "workers/Pool.h"
 
@@ -29,7 +30,16 @@ std::uint64_t CountFiles(const std::string& path) {
 
 MailBoxCounts::MailBoxCounts(std::string path) : path_(std::move(path)) {
   CheckFolderPath(path_);
-  const folders::Totals totals = Walk(path_);
+  Keep(Walk(path_));
+}
+
+MailBoxCounts::MailBoxCounts(std::string path, CountAhead& ahead, std::size_t index)
+    : path_(std::move(path)) {
+  CheckFolderPath(path_);
+  Keep(ahead.Take(index));
+}
+
+void MailBoxCounts::Keep(const folders::Totals& totals) {
   folders_ = totals.folders;
   files_ = totals.files;
 }

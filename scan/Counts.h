@@ -1,10 +1,15 @@
 // The two counts of a mailbox folder, after the path checks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/Folders.h"
+
 namespace pelmora {
+
+class CountAhead;
 
 // Folders, or files, at every depth below the folder (itself not counted). Throws the path
 // check's Error first.
@@ -18,12 +23,16 @@ class MailBoxCounts {
  public:
   // Checks the path (throws its Error), then walks the tree.
   explicit MailBoxCounts(std::string path);
+  // Checks the path (throws its Error), then takes mailbox `index`'s walk from ahead.
+  MailBoxCounts(std::string path, CountAhead& ahead, std::size_t index);
 
   std::uint64_t Folders() const { return folders_; }
   // Checks the path again (throws its Error), then the file count.
   std::uint64_t Files() const;
 
  private:
+  void Keep(const folders::Totals& totals);
+
   const std::string path_;
   std::uint64_t folders_ = 0;
   std::uint64_t files_ = 0;

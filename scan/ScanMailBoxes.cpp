@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Profile.h"
+#include "scan/CountAhead.h"
 #include "scan/CountFormat.h"
 #include "scan/Counts.h"
 #include "scan/DataDir.h"
@@ -38,11 +39,13 @@ void ScanMailBoxes(ScanTarget& target, Registry& registry, std::string& dataDir)
   target.SetStatus(kDataFolderText + dataDir);
 
   const std::vector<std::string> lines = ReadFolderList(dataDir + "Folder.lst");
-  for (const std::string& line : lines) {
+  CountAhead ahead(lines.size(), [&lines, dir = dataDir](std::size_t i) { return dir + lines[i]; });
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     const std::string folder = dataDir + line;
     target.AppendRow(profile::ReadString(folder + "\\MailBox.ini", "Account", "Name", ""));
     target.AppendSubItem(line);
-    MailBoxCounts counts(folder);
+    MailBoxCounts counts(folder, ahead, i);
     target.AppendSubItem(CountText(counts.Folders()));
     const std::uint64_t files = counts.Files();
     target.SetStatus(" " + line);

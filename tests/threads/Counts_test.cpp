@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "TempDir.h"
 #include "platform/Errors.h"
 #include "platform/Threads.h"
@@ -45,14 +47,17 @@ TEST(MailBoxCounts, TakesBothCountsWithTheirOwnChecks) {
 TEST(MailBoxCounts, StayExactWhenNoThreadCanTakeASubtree) {
   TempDir tmp;
   fs::create_directories(tmp.Path() / "box" / "A" / "C");
+  fs::create_directories(tmp.Path() / "box" / "B");
   for (const char* name : {"1.eml", "2.eml", "3.eml"})
     WriteBytes(tmp.Path() / "box" / "A" / name, "x");
+  // Enough entries up top that the walk offers its subfolders.
+  for (int i = 0; i < 300; ++i) WriteBytes(tmp.Path() / "box" / (std::to_string(i) + ".eml"), "");
   for (const auto how :
        {threads::testing::Fault::kRefused, threads::testing::Fault::kOutOfMemory}) {
     threads::testing::FailNext(threads::testing::Point::kSubmission, 1, how);
     MailBoxCounts counts(tmp / "box");
-    EXPECT_EQ(counts.Folders(), 2u);
-    EXPECT_EQ(counts.Files(), 3u);
+    EXPECT_EQ(counts.Folders(), 3u);
+    EXPECT_EQ(counts.Files(), 303u);
     threads::testing::FailNext(threads::testing::Point::kSubmission, 0, how);
   }
 }

@@ -1,0 +1,124 @@
+#include "scan/CountAhead.h"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "platform/Threads.h"
+#include "workers/Pool.h"
+
+namespace pelmora {
+
+namespace {
+
+// How many mailboxes the walks ahead may run before the row being made. Far enough that the
+// runners seldom wait for the main thread; near enough that the counts are read just before
+// their rows are.
+constexpr std::size_t kAhead = 32;
+
+// One mailbox's walk ahead: slots[i % size] holds mailbox i's once a runner has claimed it.
+struct Slot {
+  bool done = false;
+  folders::Totals totals;
+  std::exception_ptr error;
+};
+
+folders::Totals WalkHere(const std::string& folder) {
+  folders::Totals totals;
+  folders::Walk(folder, false, totals, &Pool::Main());
+  return totals;
+}
+
+}  // namespace
+
+// Shared with the runners, which may start after the CountAhead has gone.
+struct CountAhead::State {
+  std::mutex mutex;
+  std::condition_variable changed;  // a walk ended, a row was taken, or the scan is ending
+  std::vector<Slot> slots = std::vector<Slot>(kAhead + 1);  // mutex
+  std::size_t claimed = 0;  // mutex: the mailboxes before it are walked, or being walked
+  std::size_t taken = 0;    // mutex: the mailbox whose row is being made
+  int running = 0;          // mutex: runners inside their loop
+  int waiting = 0;          // mutex: runners waiting for the main thread to take rows
+  bool mainWaits = false;   // mutex: the main thread waits for a walk ahead
+  bool ending = false;      // mutex: runners stop after the walk in hand
+};
+
+CountAhead::CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder)
+    : count_(count), folder_(std::move(folder)), state_(std::make_shared<State>()) {}
+
+CountAhead::~CountAhead() {
+  std::unique_lock lock(state_->mutex);
+  state_->ending = true;
+  state_->changed.notify_all();
+  state_->changed.wait(lock, [this] { return state_->running == 0; });
+}
+
+folders::Totals CountAhead::Take(std::size_t i) {
+  if (i == 0) StartRunners();
+  {
+    std::unique_lock lock(state_->mutex);
+    State& s = *state_;
+    s.taken = i;
+    if (s.waiting > 0) s.changed.notify_all();
+    if (i < s.claimed) {
+      Slot& slot = s.slots[i % s.slots.size()];
+      s.mainWaits = true;
+      s.changed.wait(lock, [&slot] { return slot.done; });
+      s.mainWaits = false;
+      slot.done = false;
+      if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
+      return slot.totals;
+    }
+    s.claimed = i + 1;  // no runner has come this far: this one is walked here
+  }
+  return WalkHere(folder_(i));
+}
+
+void CountAhead::StartRunners() {
+  if (count_ < 2) return;
+  for (int r = 0; r < threads::Cores(); ++r) {
+    try {
+      std::string error;
+      if (!Pool::Main().Submit([this, state = state_] { Run(*state); }, error)) return;
+    } catch (const std::bad_alloc&) {
+      return;  // the main thread walks what the runners do not
+    }
+  }
+}
+
+void CountAhead::Run(State& s) {
+  std::unique_lock lock(s.mutex);
+  if (s.ending) return;
+  ++s.running;
+  while (!s.ending && s.claimed < count_) {
+    if (s.claimed > s.taken + kAhead) {
+      ++s.waiting;
+      s.changed.wait(lock);
+      --s.waiting;
+      continue;
+    }
+    const std::size_t index = s.claimed++;
+    Slot& slot = s.slots[index % s.slots.size()];
+    folders::Totals totals;
+    std::exception_ptr error;
+    lock.unlock();
+    try {
+      totals = WalkHere(folder_(index));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    slot.totals = totals;
+    slot.error = std::move(error);
+    slot.done = true;
+    if (s.mainWaits) s.changed.notify_all();
+  }
+  --s.running;
+  s.changed.notify_all();
+}
+
+}  // namespace pelmora

@@ -1,0 +1,42 @@
+// The count walks of the mailboxes after the one whose row is being made, run on the worker pool
+// while the main thread makes rows, so that most rows find their counts walked already. Only the
+// walks move: rows, their order, their path checks and their errors stay on the main thread, each
+// at its own row. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Folders.h"
+
+namespace pelmora {
+
+class CountAhead {
+ public:
+  // count mailboxes; folder(i) names the i-th. Nothing is walked before the first Take.
+  CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder);
+  // Drops the walks not yet started and waits for the ones running.
+  ~CountAhead();
+  CountAhead(const CountAhead&) = delete;
+  CountAhead& operator=(const CountAhead&) = delete;
+
+  // Mailbox i's totals, for i = 0, 1, 2, ... in turn: the walk ahead's (waited for when it is
+  // still running), or a walk here when no runner has come so far. The first call starts the
+  // runners. Throws what the walk threw, as a walk here would.
+  folders::Totals Take(std::size_t i);
+
+ private:
+  struct State;
+  // Queues one runner per core on the pool; each walks the next mailbox no one has claimed.
+  void StartRunners();
+  // A runner's loop, on a pool thread. Touches this object only while counted as running.
+  void Run(State& state);
+
+  const std::size_t count_;
+  const std::function<std::string(std::size_t)> folder_;
+  const std::shared_ptr<State> state_;
+};
+
+}  // namespace pelmora
