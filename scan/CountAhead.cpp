@@ -36,6 +36,11 @@ folders::Totals WalkHere(const std::string& folder) {
 
 // Shared with the runners, which may start after the CountAhead has gone.
 struct CountAhead::State {
+  State(std::size_t n, std::function<std::string(std::size_t)> f)
+      : count(n), folder(std::move(f)) {}
+
+  const std::size_t count;
+  const std::function<std::string(std::size_t)> folder;  // called by any thread
   std::mutex mutex;
   std::condition_variable changed;  // a walk ended, a row was taken, or the scan is ending
   std::vector<Slot> slots = std::vector<Slot>(kAhead + 1);  // mutex
@@ -48,13 +53,14 @@ struct CountAhead::State {
 };
 
 CountAhead::CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder)
-    : count_(count), folder_(std::move(folder)), state_(std::make_shared<State>()) {}
+    : state_(std::make_shared<State>(count, std::move(folder))) {}
 
 CountAhead::~CountAhead() {
-  std::unique_lock lock(state_->mutex);
-  state_->ending = true;
-  state_->changed.notify_all();
-  state_->changed.wait(lock, [this] { return state_->running == 0; });
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  s.ending = true;
+  s.changed.notify_all();
+  s.changed.wait(lock, [&s] { return s.running == 0; });
 }
 
 folders::Totals CountAhead::Take(std::size_t i) {
@@ -75,15 +81,15 @@ folders::Totals CountAhead::Take(std::size_t i) {
     }
     s.claimed = i + 1;  // no runner has come this far: this one is walked here
   }
-  return WalkHere(folder_(i));
+  return WalkHere(state_->folder(i));
 }
 
 void CountAhead::StartRunners() {
-  if (count_ < 2) return;
+  if (state_->count < 2) return;
   for (int r = 0; r < threads::Cores(); ++r) {
     try {
       std::string error;
-      if (!Pool::Main().Submit([this, state = state_] { Run(*state); }, error)) return;
+      if (!Pool::Main().Submit([state = state_] { Run(*state); }, error)) return;
     } catch (const std::bad_alloc&) {
       return;  // the main thread walks what the runners do not
     }
@@ -94,7 +100,7 @@ void CountAhead::Run(State& s) {
   std::unique_lock lock(s.mutex);
   if (s.ending) return;
   ++s.running;
-  while (!s.ending && s.claimed < count_) {
+  while (!s.ending && s.claimed < s.count) {
     if (s.claimed > s.taken + kAhead) {
       ++s.waiting;
       s.changed.wait(lock);
@@ -107,7 +113,7 @@ void CountAhead::Run(State& s) {
     std::exception_ptr error;
     lock.unlock();
     try {
-      totals = WalkHere(folder_(index));
+      totals = WalkHere(s.folder(index));
     } catch (...) {
       error = std::current_exception();
     }

@@ -31,11 +31,9 @@ class CountAhead {
   struct State;
   // Queues one runner per core on the pool; each walks the next mailbox no one has claimed.
   void StartRunners();
-  // A runner's loop, on a pool thread. Touches this object only while counted as running.
-  void Run(State& state);
+  // A runner's loop, on a pool thread.
+  static void Run(State& state);
 
-  const std::size_t count_;
-  const std::function<std::string(std::size_t)> folder_;
   const std::shared_ptr<State> state_;
 };
 
