@@ -42,13 +42,14 @@ struct CountAhead::State {
   const std::size_t count;
   const std::function<std::string(std::size_t)> folder;  // called by any thread
   std::mutex mutex;
-  std::condition_variable changed;  // a walk ended, a row was taken, or the scan is ending
+  std::condition_variable changed;                          // a walk ahead or a runner has ended
   std::vector<Slot> slots = std::vector<Slot>(kAhead + 1);  // mutex
   std::size_t claimed = 0;  // mutex: the mailboxes before it are walked, or being walked
   std::size_t taken = 0;    // mutex: the mailbox whose row is being made
+  int queued = 0;           // mutex: runners queued or running
   int running = 0;          // mutex: runners inside their loop
-  int waiting = 0;          // mutex: runners waiting for the main thread to take rows
   bool mainWaits = false;   // mutex: the main thread waits for a walk ahead
+  bool refused = false;     // mutex: the pool took no runner once; none is asked for again
   bool ending = false;      // mutex: runners stop after the walk in hand
 };
 
@@ -59,54 +60,58 @@ CountAhead::~CountAhead() {
   State& s = *state_;
   std::unique_lock lock(s.mutex);
   s.ending = true;
-  s.changed.notify_all();
   s.changed.wait(lock, [&s] { return s.running == 0; });
 }
 
 folders::Totals CountAhead::Take(std::size_t i) {
-  if (i == 0) StartRunners();
+  State& s = *state_;
+  bool here;
+  int wanted = 0;
   {
-    std::unique_lock lock(state_->mutex);
-    State& s = *state_;
+    const std::lock_guard lock(s.mutex);
     s.taken = i;
-    if (s.waiting > 0) s.changed.notify_all();
-    if (i < s.claimed) {
-      Slot& slot = s.slots[i % s.slots.size()];
-      s.mainWaits = true;
-      s.changed.wait(lock, [&slot] { return slot.done; });
-      s.mainWaits = false;
-      slot.done = false;
-      if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
-      return slot.totals;
+    here = i >= s.claimed;
+    if (here) s.claimed = i + 1;  // no runner has come this far: this one is walked here
+    // Runners leave when they are far ahead; new ones come once the lead has shrunk to half.
+    if (!s.refused && s.claimed < s.count && s.claimed <= i + kAhead / 2) {
+      wanted = threads::Cores() - s.queued;
+      if (wanted > 0) s.queued += wanted;
     }
-    s.claimed = i + 1;  // no runner has come this far: this one is walked here
   }
-  return WalkHere(state_->folder(i));
+  if (wanted > 0) StartRunners(wanted);
+  if (here) return WalkHere(s.folder(i));
+  std::unique_lock lock(s.mutex);
+  Slot& slot = s.slots[i % s.slots.size()];
+  s.mainWaits = true;
+  s.changed.wait(lock, [&slot] { return slot.done; });
+  s.mainWaits = false;
+  slot.done = false;
+  if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
+  return slot.totals;
 }
 
-void CountAhead::StartRunners() {
-  if (state_->count < 2) return;
-  for (int r = 0; r < threads::Cores(); ++r) {
+void CountAhead::StartRunners(int wanted) {
+  for (; wanted > 0; --wanted) {
+    bool queued = false;
     try {
       std::string error;
-      if (!Pool::Main().Submit([state = state_] { Run(*state); }, error)) return;
+      queued = Pool::Main().Submit([state = state_] { Run(*state); }, error);
     } catch (const std::bad_alloc&) {
-      return;  // the main thread walks what the runners do not
+    }
+    if (!queued) {
+      // The main thread walks what no runner does.
+      const std::lock_guard lock(state_->mutex);
+      state_->queued -= wanted;
+      state_->refused = true;
+      return;
     }
   }
 }
 
 void CountAhead::Run(State& s) {
   std::unique_lock lock(s.mutex);
-  if (s.ending) return;
   ++s.running;
-  while (!s.ending && s.claimed < s.count) {
-    if (s.claimed > s.taken + kAhead) {
-      ++s.waiting;
-      s.changed.wait(lock);
-      --s.waiting;
-      continue;
-    }
+  while (!s.ending && s.claimed < s.count && s.claimed <= s.taken + kAhead) {
     const std::size_t index = s.claimed++;
     Slot& slot = s.slots[index % s.slots.size()];
     folders::Totals totals;
@@ -124,7 +129,8 @@ void CountAhead::Run(State& s) {
     if (s.mainWaits) s.changed.notify_all();
   }
   --s.running;
-  s.changed.notify_all();
+  --s.queued;
+  if (s.ending) s.changed.notify_all();
 }
 
 }  // namespace pelmora

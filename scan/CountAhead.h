@@ -23,14 +23,15 @@ class CountAhead {
   CountAhead& operator=(const CountAhead&) = delete;
 
   // Mailbox i's totals, for i = 0, 1, 2, ... in turn: the walk ahead's (waited for when it is
-  // still running), or a walk here when no runner has come so far. The first call starts the
-  // runners. Throws what the walk threw, as a walk here would.
+  // still running), or a walk here when no runner has come so far. Queues runners (one per core)
+  // whenever the walks ahead run short. Throws what the walk threw, as a walk here would.
   folders::Totals Take(std::size_t i);
 
  private:
   struct State;
-  // Queues one runner per core on the pool; each walks the next mailbox no one has claimed.
-  void StartRunners();
+  // Queues `wanted` more runners on the pool, counted as queued already. A runner walks the next
+  // mailbox nobody has claimed, again and again, until it is far ahead of the rows.
+  void StartRunners(int wanted);
   // A runner's loop, on a pool thread.
   static void Run(State& state);
 
