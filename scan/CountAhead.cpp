@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Threads.h"
+#include "scan/Counts.h"
 #include "workers/Pool.h"
 
 namespace pelmora {
@@ -25,12 +26,6 @@ struct Slot {
   folders::Totals totals;
   std::exception_ptr error;
 };
-
-folders::Totals WalkHere(const std::string& folder) {
-  folders::Totals totals;
-  folders::Walk(folder, false, totals, &Pool::Main());
-  return totals;
-}
 
 }  // namespace
 
@@ -79,7 +74,7 @@ folders::Totals CountAhead::Take(std::size_t i) {
     }
   }
   if (wanted > 0) StartRunners(wanted);
-  if (here) return WalkHere(s.folder(i));
+  if (here) return WalkCounts(s.folder(i));
   std::unique_lock lock(s.mutex);
   Slot& slot = s.slots[i % s.slots.size()];
   s.mainWaits = true;
@@ -118,7 +113,7 @@ void CountAhead::Run(State& s) {
     std::exception_ptr error;
     lock.unlock();
     try {
-      totals = WalkHere(s.folder(index));
+      totals = WalkCounts(s.folder(index));
     } catch (...) {
       error = std::current_exception();
     }

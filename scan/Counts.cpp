@@ -7,30 +7,25 @@
 
 namespace pelmora {
 
-namespace {
-
-// A folder that cannot be listed counts nothing below it.
-folders::Totals Walk(const std::string& path) {
+folders::Totals WalkCounts(const std::string& path) {
   folders::Totals totals;
   folders::Walk(path, false, totals, &Pool::Main());
   return totals;
 }
 
-}  // namespace
-
 std::uint64_t CountFolders(const std::string& path) {
   CheckFolderPath(path);
-  return Walk(path).folders;
+  return WalkCounts(path).folders;
 }
 
 std::uint64_t CountFiles(const std::string& path) {
   CheckFolderPath(path);
-  return Walk(path).files;
+  return WalkCounts(path).files;
 }
 
 MailBoxCounts::MailBoxCounts(std::string path) : path_(std::move(path)) {
   CheckFolderPath(path_);
-  Keep(Walk(path_));
+  Keep(WalkCounts(path_));
 }
 
 MailBoxCounts::MailBoxCounts(std::string path, CountAhead& ahead, std::size_t index)

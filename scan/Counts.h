@@ -11,6 +11,10 @@ namespace pelmora {
 
 class CountAhead;
 
+// One walk of a mailbox folder's tree for both counts, lending subtrees to idle pool threads. No
+// path check; a folder that cannot be listed counts nothing.
+folders::Totals WalkCounts(const std::string& path);
+
 // Folders, or files, at every depth below the folder (itself not counted). Throws the path
 // check's Error first.
 std::uint64_t CountFolders(const std::string& path);
