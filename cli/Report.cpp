@@ -9,20 +9,15 @@ namespace pelmora::census {
 namespace {
 
 // The shown count without its thousands separators; "" for an empty or missing cell.
-std::string Digits(const ReportRow& row, std::size_t index) {
+std::string Digits(const ReportRow& row, int index) {
   std::string digits;
-  if (index < row.subItems.size())
-    for (const char c : row.subItems[index])
-      if ((c >= '0' && c <= '9') || c == '-') digits += c;
+  for (const char c : row.SubItem(index))
+    if ((c >= '0' && c <= '9') || c == '-') digits += c;
   return digits;
 }
 
-std::string Cell(const ReportRow& row, std::size_t index) {
-  return index < row.subItems.size() ? row.subItems[index] : std::string();
-}
-
 // Output is UTF-8 even where the text holds a host folder's name that is not.
-std::string EscapeTsv(const std::string& raw) {
+std::string EscapeTsv(std::string_view raw) {
   std::string out;
   for (const char c : text::ValidUtf8(raw)) {
     switch (c) {
@@ -45,7 +40,7 @@ std::string EscapeTsv(const std::string& raw) {
   return out;
 }
 
-std::string JsonString(const std::string& raw) {
+std::string JsonString(std::string_view raw) {
   std::string out = "\"";
   for (const char c : text::ValidUtf8(raw)) {
     switch (c) {
@@ -85,7 +80,7 @@ std::string JsonNumber(const std::string& digits) {
 
 void WriteTsv(const Report& report, std::ostream& out) {
   for (const ReportRow& row : report.rows) {
-    out << EscapeTsv(row.caption) << '\t' << EscapeTsv(Cell(row, 0)) << '\t' << Digits(row, 1)
+    out << EscapeTsv(row.Caption()) << '\t' << EscapeTsv(row.SubItem(0)) << '\t' << Digits(row, 1)
         << '\t' << Digits(row, 2) << '\t' << Digits(row, 3) << '\n';
   }
 }
@@ -95,8 +90,8 @@ void WriteJson(const Report& report, const std::optional<std::string>& error, st
       << ",\"status\":" << JsonString(report.status) << ",\"rows\":[";
   for (std::size_t i = 0; i < report.rows.size(); ++i) {
     const ReportRow& row = report.rows[i];
-    out << (i ? "," : "") << "\n{\"account\":" << JsonString(row.caption)
-        << ",\"folder\":" << (row.subItems.empty() ? "null" : JsonString(row.subItems[0]))
+    out << (i ? "," : "") << "\n{\"account\":" << JsonString(row.Caption())
+        << ",\"folder\":" << (row.SubItemCount() == 0 ? "null" : JsonString(row.SubItem(0)))
         << ",\"folders\":" << JsonNumber(Digits(row, 1))
         << ",\"files\":" << JsonNumber(Digits(row, 2)) << ",\"size\":" << JsonNumber(Digits(row, 3))
         << "}";

@@ -4,20 +4,19 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "ui/RowModel.h"
 
 namespace pelmora::census {
 
-// A row as the list held it: caption the account; subItems folder, folder count, file count,
-// size, as shown.
+// A row as the list held it: the caption the account; the sub-items folder, folder count, file
+// count, size, as shown.
 using ReportRow = Row;
 
 struct Report {
   std::string dataDir;
   std::string status;
-  std::vector<ReportRow> rows;
+  Rows rows;
 };
 
 // One line per row: account, folder, folders, files, size, tab-separated; counts as plain digits,

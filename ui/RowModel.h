@@ -3,8 +3,10 @@
 // addressed by their zero-based position. Main thread only.
 #pragma once
 
+#include <deque>
 #include <string>
-#include <vector>
+
+#include "ui/Row.h"
 
 namespace pelmora {
 
@@ -20,11 +22,8 @@ constexpr int ColumnOf(int subItem) {
   return subItem + 1;
 }
 
-struct Row {
-  std::string caption;
-  std::vector<std::string> subItems;
-  bool operator==(const Row&) const = default;
-};
+// A deque, not a vector: no spare capacity and no copy of every row as the list grows.
+using Rows = std::deque<Row>;
 
 // Told of every change, after it is made. The view reads the texts from the model.
 class RowView {
@@ -57,13 +56,13 @@ class RowModel {
   // "" for a row or cell that does not exist.
   std::string Caption(int row) const;
   std::string SubItem(int row, int index) const;
-  const std::vector<Row>& All() const { return rows_; }
+  const Rows& All() const { return rows_; }
   // The rows themselves, leaving the model empty (its view is told as by Clear): for a reader
   // that outlives the list, without a second copy of every row.
-  std::vector<Row> Take();
+  Rows Take();
 
  private:
-  std::vector<Row> rows_;
+  Rows rows_;
   RowView* view_ = nullptr;
 };
 

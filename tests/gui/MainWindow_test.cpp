@@ -53,7 +53,7 @@ class MainWindowTest : public ::testing::Test {
   }
   fake::MainForm& form() { return *app_.form; }
   fake::ListView& list() { return form().list; }
-  const std::vector<Row>& rows() { return main_->Rows().All(); }
+  const Rows& rows() { return main_->Rows().All(); }
 
   // Pumps until done() holds; fails after a generous time instead of hanging.
   template <typename Done>
@@ -68,13 +68,13 @@ class MainWindowTest : public ::testing::Test {
   }
   bool SizesShown() {
     for (const auto& row : rows())
-      if (row.subItems.size() < 4 || row.subItems[3].empty()) return false;
+      if (row.SubItemCount() < 4 || row.SubItem(3).empty()) return false;
     return !rows().empty();
   }
   std::vector<std::string> Column(int subItem) {
     std::vector<std::string> texts;
     for (const auto& row : rows())
-      texts.push_back(subItem < 0 ? row.caption : row.subItems.at(subItem));
+      texts.emplace_back(subItem < 0 ? row.Caption() : row.SubItem(subItem));
     return texts;
   }
   std::string Setting(const char* section, const char* key) {
@@ -89,7 +89,7 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<TPelmoraMain> main_;
 };
 
-std::string Digits(const std::string& text) {
+std::string Digits(std::string_view text) {
   std::string digits;
   for (char c : text)
     if (c >= '0' && c <= '9') digits += c;
@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, FirstRunListsEveryMailboxAndItsSizeAndSavesNineKeysOnClos
   EXPECT_EQ(Column(0), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
   ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
   for (std::size_t i = 0; i < kBoxes.size(); ++i)
-    EXPECT_EQ(Digits(rows()[i].subItems[3]), std::to_string(data_.Size(kBoxes[i]))) << i;
+    EXPECT_EQ(Digits(rows()[i].SubItem(3)), std::to_string(data_.Size(kBoxes[i]))) << i;
   EXPECT_TRUE(app_.errors.empty());
 
   list().widths[1] = 300;
@@ -374,8 +374,9 @@ TEST_F(MainWindowTest, AfterACalledOffLogOffTheSizesStillMeasuredLandInTheirRows
   ASSERT_TRUE(main_->CloseQuery());  // the log-off's question; then the log-off is called off
   fs->Release();
   ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
-  EXPECT_EQ(Digits(rows()[0].subItems[kSizeItem]), "7000");
-  EXPECT_EQ(Column(kSizeItem), (std::vector<std::string>{rows()[0].subItems[kSizeItem], "7", "7"}));
+  EXPECT_EQ(Digits(rows()[0].SubItem(kSizeItem)), "7000");
+  EXPECT_EQ(Column(kSizeItem),
+            (std::vector<std::string>{std::string(rows()[0].SubItem(kSizeItem)), "7", "7"}));
   EXPECT_TRUE(app_.errors.empty());
 }
 
@@ -386,7 +387,7 @@ TEST_F(MainWindowTest, ALateSizeOfAnEarlierScanIsNotWrittenIntoTheNewRows) {
   form().Fire(Event::kTimer1Timer);
   // Bob and Carol arrive; Alice's first worker is still measuring when Refresh rebuilds the list.
   ASSERT_TRUE(PumpUntil([&] {
-    return fs->calls == 3 && !rows()[1].subItems[3].empty() && !rows()[2].subItems[3].empty();
+    return fs->calls == 3 && !rows()[1].SubItem(3).empty() && !rows()[2].SubItem(3).empty();
   }));
   form().Fire(Event::kRefresh1Click);
   ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));

@@ -44,7 +44,7 @@ std::string Replace(std::string text, const std::string& dir) {
 
 struct Outcome {
   std::vector<std::string> statuses;
-  std::vector<RecordedRow> rows = {};
+  Rows rows = {};
   std::vector<std::pair<int, std::string>> workers = {};
   std::string error = "";  // none; open errors are matched on their fixed parts
   std::string dataDir;
@@ -86,9 +86,10 @@ void RunCase(const ScanCase& c) {
   std::vector<std::string> statuses;
   for (const auto& s : c.expected.statuses) statuses.push_back(Replace(s, dir));
   EXPECT_EQ(target.statuses, statuses);
-  std::vector<RecordedRow> rows = c.expected.rows;
+  Rows rows = c.expected.rows;
   for (auto& row : rows)
-    for (auto& s : row.subItems) s = Replace(s, dir);
+    for (int i = 0; i < row.SubItemCount(); ++i)
+      row.SetSubItem(i, Replace(std::string(row.SubItem(i)), dir));
   EXPECT_EQ(target.rows, rows);
   std::vector<std::pair<int, std::string>> workers;
   for (const auto& [i, folder] : c.expected.workers) workers.emplace_back(i, Replace(folder, dir));
@@ -284,7 +285,7 @@ TEST(ScanMailBoxes, PathErrorsLeaveEarlierRowsAndStartNoWorker) {
     } catch (const Error& e) {
       EXPECT_STREQ(e.what(), c.error);
     }
-    const std::vector<RecordedRow> rows{kRowA, kRowB, {"", {c.line}}};
+    const Rows rows{kRowA, kRowB, {"", {c.line}}};
     EXPECT_EQ(target.rows, rows);
     EXPECT_EQ(target.Status(), " B");
     EXPECT_TRUE(target.workers.empty());
@@ -299,7 +300,7 @@ TEST(ScanMailBoxes, FirstRowFailingKeepsTheDataFolderText) {
   std::string dataDir;
   EXPECT_THROW(ScanMailBoxes(target, registry, dataDir), Error);
   EXPECT_EQ(target.Status(), kFound + data.Dir());
-  EXPECT_EQ(target.rows, (std::vector<RecordedRow>{{"", {"Missing"}}}));
+  EXPECT_EQ(target.rows, (Rows{{"", {"Missing"}}}));
 }
 
 TEST(ScanMailBoxes, WorkerCreationFailureKeepsRowsAndEarlierWorkers) {
@@ -316,7 +317,7 @@ TEST(ScanMailBoxes, WorkerCreationFailureKeepsRowsAndEarlierWorkers) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "スレッド作成エラー: test");
   }
-  EXPECT_EQ(target.rows, (std::vector<RecordedRow>{kRowA, kRowB, kRowNested}));
+  EXPECT_EQ(target.rows, (Rows{kRowA, kRowB, kRowNested}));
   EXPECT_EQ(target.workers, (std::vector<std::pair<int, std::string>>{{0, data.Dir() + "A"}}));
   EXPECT_EQ(target.Status(), kFound + data.Dir());
 }
@@ -333,7 +334,7 @@ TEST(ScanMailBoxes, StopsWhenMessagesSayANewerScanOrACloseHappened) {
   std::string dataDir;
   ScanMailBoxes(target, registry, dataDir);
   EXPECT_EQ(pumps, 2);
-  EXPECT_EQ(target.rows, (std::vector<RecordedRow>{kRowA, kRowB}));
+  EXPECT_EQ(target.rows, (Rows{kRowA, kRowB}));
   EXPECT_EQ(target.Status(), " B");
   EXPECT_TRUE(target.workers.empty());
 }
@@ -361,7 +362,7 @@ TEST(ScanMailBoxes, NestedScanOwnsTheListAfterwards) {
     return true;
   };
   ScanMailBoxes(target, registry, dataDir);
-  EXPECT_EQ(target.rows, (std::vector<RecordedRow>{kRowA, kRowB}));
+  EXPECT_EQ(target.rows, (Rows{kRowA, kRowB}));
   EXPECT_EQ(target.workers, (std::vector<std::pair<int, std::string>>{{0, data.Dir() + "A"},
                                                                       {1, data.Dir() + "B"}}));
 }
