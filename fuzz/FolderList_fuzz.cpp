@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -16,16 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = text::Decode(bytes);
   PELMORA_FUZZ_CHECK(fuzz::IsUtf8(text));
 
-  const std::vector<std::string> lines = SplitLines(text);
+  const Lines lines = SplitLines(text);
   std::size_t total = 0;
-  for (const std::string& line : lines) {
-    PELMORA_FUZZ_CHECK(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
-    total += line.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    PELMORA_FUZZ_CHECK(lines[i].find_first_of(std::string_view("\r\n\0", 3)) ==
+                       std::string_view::npos);
+    total += lines[i].size();
   }
   PELMORA_FUZZ_CHECK(total <= text.size());
   // Lines with their breaks put back give the text up to its first NUL, less a final break.
   std::string joined;
-  for (std::size_t i = 0; i < lines.size(); ++i) joined += (i > 0 ? "\n" : "") + lines[i];
+  for (std::size_t i = 0; i < lines.size(); ++i) joined.append(i > 0 ? "\n" : "").append(lines[i]);
   const std::string cut = text.substr(0, text.find('\0'));
   std::string expected;
   for (std::size_t i = 0; i < cut.size(); ++i) {

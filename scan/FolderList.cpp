@@ -9,24 +9,35 @@
 
 namespace pelmora {
 
-std::vector<std::string> SplitLines(std::string_view text) {
+void Lines::push_back(std::string_view line) {
+  text_.append(line);
+  ends_.push_back(text_.size());
+}
+
+void Lines::shrink_to_fit() {
+  text_.shrink_to_fit();
+  ends_.shrink_to_fit();
+}
+
+Lines SplitLines(std::string_view text) {
   text = text.substr(0, text.find('\0'));
-  std::vector<std::string> lines;
+  Lines lines;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = start;
     while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    lines.emplace_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start, end - start));
     if (end < text.size()) {
       const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
       end += crlf ? 2 : 1;
     }
     start = end;
   }
+  lines.shrink_to_fit();
   return lines;
 }
 
-std::vector<std::string> ReadFolderList(const std::string& path) {
+Lines ReadFolderList(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   std::string error;
   if (!files::ReadWholeFile(path, bytes, error)) {

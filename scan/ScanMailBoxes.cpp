@@ -1,7 +1,7 @@
 #include "scan/ScanMailBoxes.h"
 
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 #include "platform/Profile.h"
 #include "scan/CountAhead.h"
@@ -23,6 +23,11 @@ std::string CountText(std::uint64_t count) {
   return FormatCount(static_cast<std::int64_t>(count)).value_or(std::string());
 }
 
+// A mailbox folder's path: the data folder followed by its Folder.lst line.
+std::string FolderPath(const std::string& dataDir, std::string_view line) {
+  return std::string(dataDir).append(line);
+}
+
 }  // namespace
 
 void ScanMailBoxes(ScanTarget& target, Registry& registry, std::string& dataDir) {
@@ -38,11 +43,12 @@ void ScanMailBoxes(ScanTarget& target, Registry& registry, std::string& dataDir)
   }
   target.SetStatus(kDataFolderText + dataDir);
 
-  const std::vector<std::string> lines = ReadFolderList(dataDir + "Folder.lst");
-  CountAhead ahead(lines.size(), [&lines, dir = dataDir](std::size_t i) { return dir + lines[i]; });
+  const Lines lines = ReadFolderList(dataDir + "Folder.lst");
+  CountAhead ahead(lines.size(),
+                   [&lines, dir = dataDir](std::size_t i) { return FolderPath(dir, lines[i]); });
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    const std::string folder = dataDir + line;
+    const std::string line(lines[i]);
+    const std::string folder = FolderPath(dataDir, line);
     target.AppendRow(profile::ReadString(folder + "\\MailBox.ini", "Account", "Name", ""));
     target.AppendSubItem(line);
     MailBoxCounts counts(folder, ahead, i);
@@ -59,7 +65,7 @@ void ScanMailBoxes(ScanTarget& target, Registry& registry, std::string& dataDir)
   target.RepaintStatus();
 
   for (std::size_t i = 0; i < lines.size(); ++i)
-    target.StartWorker(static_cast<int>(i), dataDir + lines[i]);
+    target.StartWorker(static_cast<int>(i), FolderPath(dataDir, lines[i]));
 }
 
 }  // namespace pelmora

@@ -71,7 +71,7 @@ void WaitForWorkers(HandOver& handOver) {
 
 TMyThread::TMyThread(std::int32_t N, std::string FolderName,
                      std::shared_ptr<IFileSystem3> FileSystem, int scan)
-    : FN(N), FFolderName(std::move(FolderName)), FFileSystem(std::move(FileSystem)), FScan(scan) {}
+    : FN(N), FScan(scan), FFolderName(std::move(FolderName)), FFileSystem(std::move(FileSystem)) {}
 
 void TMyThread::Create(std::int32_t N, const std::string& FolderName,
                        std::shared_ptr<IFileSystem3> FileSystem, int scan) {

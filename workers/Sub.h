@@ -57,12 +57,13 @@ class TMyThread {
   void ShowSize();  // on the main thread, during the hand-over
   static void Release(TMyThread* worker);
 
+  // FN and FScan side by side: one worker a mailbox, all made in one loop, so each byte counts.
   std::int32_t FN;
+  int FScan;
   std::string FFolderName;
   std::int64_t FSize = 0;
   std::shared_ptr<IFileSystem3> FFileSystem;
   std::shared_ptr<IFolder> FFolderObject;
-  int FScan;
   std::exception_ptr FFatalException;  // why the body stopped; dropped with the worker
 };
 
