@@ -19,7 +19,9 @@ Armed armed[2];  // by testing::Point
 }  // namespace
 
 int Cores() {
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // Asked once: the library reads a system file each time, and the scan asks at every row.
+  static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  return cores;
 }
 
 bool InjectedFault(testing::Point where, std::string& error) {
