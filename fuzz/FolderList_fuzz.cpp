@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = text::Decode(bytes);
   PELMORA_FUZZ_CHECK(fuzz::IsUtf8(text));
 
-  const Lines lines = SplitLines(text);
+  const FolderLines lines = SplitLines(text);
   std::size_t total = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     PELMORA_FUZZ_CHECK(lines[i].find_first_of(std::string_view("\r\n\0", 3)) ==

@@ -9,19 +9,19 @@
 
 namespace pelmora {
 
-void Lines::push_back(std::string_view line) {
+void FolderLines::push_back(std::string_view line) {
   text_.append(line);
   ends_.push_back(text_.size());
 }
 
-void Lines::shrink_to_fit() {
+void FolderLines::shrink_to_fit() {
   text_.shrink_to_fit();
   ends_.shrink_to_fit();
 }
 
-Lines SplitLines(std::string_view text) {
+FolderLines SplitLines(std::string_view text) {
   text = text.substr(0, text.find('\0'));
-  Lines lines;
+  FolderLines lines;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = start;
@@ -37,7 +37,7 @@ Lines SplitLines(std::string_view text) {
   return lines;
 }
 
-Lines ReadFolderList(const std::string& path) {
+FolderLines ReadFolderList(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   std::string error;
   if (!files::ReadWholeFile(path, bytes, error)) {

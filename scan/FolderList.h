@@ -9,7 +9,7 @@
 namespace pelmora {
 
 // A list's lines in one block: a list of tens of thousands of mailboxes is held for a whole scan.
-class Lines {
+class FolderLines {
  public:
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
@@ -22,7 +22,7 @@ class Lines {
   // Gives back what the block was reserved beyond its lines.
   void shrink_to_fit();
 
-  bool operator==(const Lines&) const = default;
+  bool operator==(const FolderLines&) const = default;
 
  private:
   std::string text_;               // the lines back to back, without their breaks
@@ -31,10 +31,10 @@ class Lines {
 
 // Lines end at CR LF, LF or CR; a break at the very end starts no further line; a NUL ends the
 // text. Lines are kept exactly, blanks included.
-Lines SplitLines(std::string_view text);
+FolderLines SplitLines(std::string_view text);
 
 // Reads and decodes the list at path (byte-order mark, else the ANSI code page). Throws Error
 // "ファイル <full path> は開けません。 <system text> " when it cannot be opened.
-Lines ReadFolderList(const std::string& path);
+FolderLines ReadFolderList(const std::string& path);
 
 }  // namespace pelmora

@@ -43,7 +43,7 @@ void ScanMailBoxes(ScanTarget& target, Registry& registry, std::string& dataDir)
   }
   target.SetStatus(kDataFolderText + dataDir);
 
-  const Lines lines = ReadFolderList(dataDir + "Folder.lst");
+  const FolderLines lines = ReadFolderList(dataDir + "Folder.lst");
   CountAhead ahead(lines.size(),
                    [&lines, dir = dataDir](std::size_t i) { return FolderPath(dir, lines[i]); });
   for (std::size_t i = 0; i < lines.size(); ++i) {
