@@ -8,9 +8,11 @@ endif()
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES C CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-# glibc warns (an error here) when fortifying an unoptimised build.
-add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=3>
+# Only where the optimiser runs: glibc warns (an error here) when fortifying an unoptimised build.
+set(optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+add_compile_options($<${optimised}:-U_FORTIFY_SOURCE> $<${optimised}:-D_FORTIFY_SOURCE=3>
                     -fstack-protector-strong -fstack-clash-protection)
+unset(optimised)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
   add_compile_options(-fcf-protection)
 endif()
