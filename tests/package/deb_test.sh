@@ -55,8 +55,9 @@ fi
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/$id.metainfo.xml" \
-  >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "appstreamcli validate failed"; }
+# The metadata, and with it the desktop entry it launches and the icons both name.
+appstreamcli validate-tree --pedantic --no-net "$root" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log" >&2; fail "appstreamcli validate failed"; }
 # Nothing but the verdict: a pedantic issue alone does not change the exit code.
 if grep -v 'Validation was successful' "$work/appstream.log" | grep -q .; then
   cat "$work/appstream.log" >&2
