@@ -28,8 +28,11 @@ for text in LICENSE.txt README.txt; do
 done
 tail -c +4 "$app/LICENSE.txt" | tr -d '\r' | cmp -s - "$src/LICENSE" || fail "LICENSE.txt is not LICENSE"
 # The read-me says what to run, where the settings go and under which licence, in both languages.
-for word in Pelmora.exe pelmora-census.exe Pelmora.ini LICENSE.txt '[日本語]' '[English]'; do
-  [ "$(grep -cF -- "$word" "$app/README.txt")" -ge 2 ] || fail "README.txt names $word too seldom"
+for section in '[日本語]' '[English]'; do
+  grep -qxF -- "$section"$'\r' "$app/README.txt" || fail "README.txt lacks its $section section"
+done
+for word in Pelmora.exe pelmora-census.exe Pelmora.ini LICENSE.txt; do
+  [ "$(grep -cF -- "$word" "$app/README.txt")" -ge 2 ] || fail "README.txt names $word in one language only"
 done
 
 for exe in Pelmora.exe pelmora-census.exe; do
