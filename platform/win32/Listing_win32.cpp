@@ -84,8 +84,8 @@ Handle Lister::OpenStart(const std::string& path) {
   std::wstring& full = state_->path;
   full.resize(std::max<std::size_t>(given.size() + 1, MAX_PATH));
   for (;;) {
-    const DWORD n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(),
-                                     nullptr);
+    const DWORD n =
+        GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n == 0) {
       full = given;
       break;
@@ -116,8 +116,8 @@ Listed Lister::List(Handle folder, Tally& tally) {
   WIN32_FIND_DATAW data;
   HANDLE h = INVALID_HANDLE_VALUE;
   if (!g_standardLevel.load(std::memory_order_relaxed)) {
-    h = g_findFirst(state_->ForSystem(path), FindExInfoBasic, &data, FindExSearchNameMatch,
-                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    h = g_findFirst(state_->ForSystem(path), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                    FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
       g_standardLevel.store(true, std::memory_order_relaxed);
   }

@@ -7,7 +7,7 @@
 
 namespace pelmora::win32 {
 
-ShellExecuteEx g_shellExecuteEx = ShellExecuteExW;
+ShellCall g_shellExecuteEx = ShellExecuteExW;
 
 void Shell::Open(void* owner, const std::string& path) {
   // "open" on the path alone would try the program extensions on a name that is no folder

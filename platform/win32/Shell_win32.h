@@ -21,7 +21,7 @@ class Shell final : public tk::Shell {
 };
 
 // Hands a request to the shell: ShellExecuteExW. Tests replace it to see the request.
-using ShellExecuteEx = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
-extern ShellExecuteEx g_shellExecuteEx;
+using ShellCall = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+extern ShellCall g_shellExecuteEx;
 
 }  // namespace pelmora::win32

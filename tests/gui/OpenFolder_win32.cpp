@@ -8,7 +8,6 @@
 #include <tlhelp32.h>
 
 #include <chrono>
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -104,8 +103,7 @@ class FolderHandler {
     RegCreateKeyExW(open, L"command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &command, nullptr);
     const std::wstring line = L"C:\\windows\\system32\\cmd.exe /c echo %1>" + record;
     ok_ = RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
-                         static_cast<DWORD>((line.size() + 1) * sizeof(wchar_t))) ==
-          ERROR_SUCCESS;
+                         static_cast<DWORD>((line.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     RegCloseKey(command);
     RegCloseKey(open);
     RegCloseKey(saved);
@@ -128,11 +126,18 @@ class FolderHandler {
   bool ok_ = false;
 };
 
+// The first line of a file; empty while it cannot be read.
 std::wstring ReadLine(const std::wstring& path) {
-  std::ifstream in(path.c_str());
-  std::string line;
-  std::getline(in, line);
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return L"";
+  char bytes[1024];
+  DWORD n = 0;
+  ReadFile(h, bytes, sizeof bytes, &n, nullptr);
+  CloseHandle(h);
+  std::string line(bytes, n);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  while (!line.empty() && line.back() == ' ') line.pop_back();
   return Wide(line);
 }
 
@@ -145,7 +150,8 @@ TEST(OpenFolder, ALineNamingAProgramStartsNothingUnderTheShell) {
   ASSERT_NE(GetFileAttributesW((std::wstring(windows) + L"\\notepad.exe").c_str()),
             INVALID_FILE_ATTRIBUTES);
   const std::wstring drive(windows, 3);  // "C:\"
-  const std::wstring data = drive + L"pelmora-open-" + std::to_wstring(std::random_device()()) + L"\\";
+  const std::wstring data =
+      drive + L"pelmora-open-" + std::to_wstring(std::random_device()()) + L"\\";
   ASSERT_TRUE(CreateDirectoryW(data.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryW((data + L"box").c_str(), nullptr));
   const std::wstring record = data + L"opened.txt";
@@ -166,10 +172,7 @@ TEST(OpenFolder, ALineNamingAProgramStartsNothingUnderTheShell) {
     const std::set<DWORD> before = Processes();
     shell.Open(nullptr, Narrow(data + c.line));
     // The folder class's handler ends once it has written; wait for it, then look around.
-    for (int waited = 0; GetFileAttributesW(record.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                         waited < 10000;
-         waited += 50)
-      Sleep(50);
+    for (int waited = 0; ReadLine(record).empty() && waited < 10000; waited += 50) Sleep(50);
     Sleep(500);
     for (const auto& [id, name] : StartedSince(before)) {
       EXPECT_NE(CompareStringOrdinal(name.c_str(), -1, L"notepad.exe", -1, TRUE), CSTR_EQUAL)
@@ -180,7 +183,9 @@ TEST(OpenFolder, ALineNamingAProgramStartsNothingUnderTheShell) {
         CloseHandle(p);
       }
     }
-    if (c.isFolder) EXPECT_EQ(ReadLine(record), data + c.line);
+    if (c.isFolder) {
+      EXPECT_EQ(ReadLine(record), data + c.line);
+    }
   }
   DeleteFileW(record.c_str());
   RemoveDirectoryW((data + L"box").c_str());
