@@ -63,6 +63,13 @@ struct Tally {
   std::string names;
 };
 
+// How far a listing got.
+enum class Listed {
+  kNone,  // the system refused to list the folder: nothing was added
+  kPart,  // the listing failed part-way: it ended there, and what it read stays added
+  kAll,   // every entry was added
+};
+
 // The system's side of one walk; used by one thread at a time. Handles it gives out are closed by
 // the caller (Close), never by the lister.
 class Lister {
@@ -82,9 +89,10 @@ class Lister {
   // followed; a plain folder must still be a folder. kNoHandle when it cannot be opened, and
   // (Linux) when it lies on a pseudo file system such as proc or sysfs, which holds no user data.
   Handle Open(Handle parent, std::string_view name, bool link);
-  // Adds every entry of the open folder except "." and ".." to tally. False, adding nothing, when
-  // the system refuses to list it; a listing that fails part-way keeps what it read.
-  bool List(Handle folder, Tally& tally);
+  // Adds every entry of the open folder except "." and ".." to tally. A listing that fails after
+  // its first request (an I/O error, a network folder gone) ends there and keeps what it read:
+  // the count keeps what it has, as a folder that cannot be listed adds nothing below itself.
+  Listed List(Handle folder, Tally& tally);
   // The identity of an open folder; false when the system cannot tell it.
   bool Identify(Handle folder, Identity& identity);
   void Close(Handle folder);

@@ -147,7 +147,8 @@ class Walker {
       frames_.back().known = frames_.back().told = true;
       frames_.back().identity = *identity;
     }
-    const bool listed = lister_.List(handle, tally_);
+    // A listing that failed part-way has listed the folder: what it read counts.
+    const bool listed = lister_.List(handle, tally_) != listing::Listed::kNone;
     Frame& frame = frames_.back();
     frame.end = tally_.children.size();
     if (frame.next == frame.end) {

@@ -73,6 +73,7 @@ bool IsDotOrDotDot(const char* n) {
 }  // namespace
 
 int (*g_openSameMount)(int dirfd, const char* name, int flags) = OpenSameMount;
+ssize_t (*g_readEntries)(int fd, void* buffer, std::size_t bytes) = getdents64;
 
 struct Lister::State {
   std::unique_ptr<char[]> buffer;  // the listing buffer, made by the first List
@@ -135,15 +136,16 @@ Handle Lister::Open(Handle parent, std::string_view name, bool link) {
   return fd;
 }
 
-bool Lister::List(Handle folder, Tally& tally) {
+Listed Lister::List(Handle folder, Tally& tally) {
   const int fd = static_cast<int>(folder);
   if (!state_->buffer) state_->buffer = std::make_unique_for_overwrite<char[]>(kListBytes);
   char* const buffer = state_->buffer.get();
   const bool sizes = tally.sizes;
   struct stat st;
-  for (;;) {
-    const ssize_t n = getdents64(fd, buffer, kListBytes);
-    if (n <= 0) return true;
+  for (bool first = true;; first = false) {
+    const ssize_t n = g_readEntries(fd, buffer, kListBytes);
+    if (n == 0) return Listed::kAll;
+    if (n < 0) return first ? Listed::kNone : Listed::kPart;
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;

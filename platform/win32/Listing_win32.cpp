@@ -1,8 +1,10 @@
 // Folder listing on Windows: FindFirstFileExW (basic information, large fetch) gives each entry's
 // attributes and size, so no entry is opened or asked about on its own. An open folder is only its
-// path: a Handle is the length of that path in the lister's path buffer.
+// path: a Handle is the length of that path in the lister's path buffer. The start folder is made
+// full once, so that a path that grows past the limit can be handed over in the long form.
 #include "platform/win32/Listing_win32.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Text.h"
@@ -23,6 +25,7 @@ std::wstring Wide(const std::string& s) {
 }  // namespace
 
 FindFirst g_findFirst = FindFirstFileExW;
+FindNext g_findNext = FindNextFileW;
 std::atomic<bool> g_standardLevel{false};
 
 bool FolderIdentity(const std::wstring& path, Identity& identity) {
@@ -39,8 +42,32 @@ bool FolderIdentity(const std::wstring& path, Identity& identity) {
   return true;
 }
 
+void LongForm(std::wstring_view full, std::wstring& out) {
+  const bool unc = full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1]);
+  const bool drive = full.size() > 2 && full[1] == L':' && IsSeparator(full[2]);
+  if (unc && full.size() > 3 && (full[2] == L'?' || full[2] == L'.') && IsSeparator(full[3])) {
+    out.assign(full);
+  } else if (unc) {
+    out.assign(L"\\\\?\\UNC\\");
+    out.append(full.substr(2));
+  } else if (drive) {
+    out.assign(L"\\\\?\\");
+    out.append(full);
+  } else {
+    out.assign(full);
+  }
+}
+
 struct Lister::State {
   std::wstring path;  // the folder opened last; every handle given out is a prefix of it
+  std::wstring scratch;
+
+  // s as the system is to be handed it: as it stands while short, else in the long form.
+  const wchar_t* ForSystem(const std::wstring& s) {
+    if (s.size() < kLongFrom) return s.c_str();
+    LongForm(s, scratch);
+    return scratch.c_str();
+  }
 };
 
 Lister::Lister() : state_(std::make_unique<State>()) {}
@@ -51,8 +78,23 @@ bool Lister::HoldsDescriptors() {
 }
 
 Handle Lister::OpenStart(const std::string& path) {
-  state_->path = Wide(path);
-  return static_cast<Handle>(state_->path.size());
+  // Full by the system's own rules, as the plain path would be taken; kept as given when the
+  // system cannot make it full (it then fails as it stands).
+  const std::wstring given = Wide(path);
+  std::wstring& full = state_->path;
+  full.resize(std::max<std::size_t>(given.size() + 1, MAX_PATH));
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) {
+      full = given;
+      break;
+    }
+    const bool fits = n < full.size();
+    full.resize(n);
+    if (fits) break;
+  }
+  return static_cast<Handle>(full.size());
 }
 
 Handle Lister::Open(Handle parent, std::string_view name, bool) {
@@ -66,7 +108,7 @@ Handle Lister::Open(Handle parent, std::string_view name, bool) {
   return static_cast<Handle>(path.size());
 }
 
-bool Lister::List(Handle folder, Tally& tally) {
+Listed Lister::List(Handle folder, Tally& tally) {
   std::wstring& path = state_->path;
   path.resize(static_cast<std::size_t>(folder));
   if (!path.empty() && !IsSeparator(path.back())) path += L'\\';
@@ -74,15 +116,17 @@ bool Lister::List(Handle folder, Tally& tally) {
   WIN32_FIND_DATAW data;
   HANDLE h = INVALID_HANDLE_VALUE;
   if (!g_standardLevel.load(std::memory_order_relaxed)) {
-    h = g_findFirst(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+    h = g_findFirst(state_->ForSystem(path), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                     FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
       g_standardLevel.store(true, std::memory_order_relaxed);
   }
   if (g_standardLevel.load(std::memory_order_relaxed) && h == INVALID_HANDLE_VALUE)
-    h = g_findFirst(path.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+    h = g_findFirst(state_->ForSystem(path), FindExInfoStandard, &data, FindExSearchNameMatch,
+                    nullptr, 0);
   path.resize(static_cast<std::size_t>(folder));
-  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (h == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? Listed::kAll : Listed::kNone;
   do {
     const wchar_t* name = data.cFileName;
     if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
@@ -92,13 +136,15 @@ bool Lister::List(Handle folder, Tally& tally) {
     } else {
       tally.File((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     }
-  } while (FindNextFileW(h, &data));
+  } while (g_findNext(h, &data));
+  const bool ended = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(h);
-  return true;
+  return ended ? Listed::kAll : Listed::kPart;
 }
 
 bool Lister::Identify(Handle folder, Identity& identity) {
-  return FolderIdentity(state_->path.substr(0, static_cast<std::size_t>(folder)), identity);
+  const std::wstring path = state_->path.substr(0, static_cast<std::size_t>(folder));
+  return FolderIdentity(state_->ForSystem(path), identity);
 }
 
 void Lister::Close(Handle) {}

@@ -1,12 +1,15 @@
-// The Win32 listing on systems before Windows 7, which refuse the basic information level with
-// large fetch: played through the listing's seam.
+// The Win32 listing on systems that refuse what newer ones take, played through the listing's
+// seam: the basic information level with large fetch (before Windows 7), and plain paths of
+// MAX_PATH units or more (without the long-path policy).
 #include "platform/win32/Listing_win32.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "TempDir.h"
+#include "fixtures/WalkTotals.h"
 #include "platform/Folders.h"
 
 namespace pelmora::test {
@@ -77,6 +80,92 @@ TEST_F(VistaListing, OtherErrorsKeepTheBasicLevel) {
   std::uint64_t total = 7;
   EXPECT_FALSE(folders::Walk(tmp / "missing", folders::Measure::kFiles, total));
   EXPECT_FALSE(listing::g_standardLevel);
+}
+
+std::vector<std::wstring> g_patterns;
+
+// Refuses a plain pattern of MAX_PATH units or more, as Windows does without the long-path
+// policy; Wine has no such limit.
+HANDLE WINAPI WithPathLimit(LPCWSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data,
+                            FINDEX_SEARCH_OPS search, LPVOID filter, DWORD flags) {
+  g_patterns.emplace_back(pattern);
+  if (std::wcsncmp(pattern, L"\\\\?\\", 4) != 0 && std::wcslen(pattern) >= MAX_PATH) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return FindFirstFileExW(pattern, level, data, search, filter, flags);
+}
+
+class LongPaths : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_patterns.clear();
+    listing::g_findFirst = WithPathLimit;
+  }
+  void TearDown() override { listing::g_findFirst = FindFirstFileExW; }
+};
+
+std::string_view Units(const std::wstring& name) {
+  return {reinterpret_cast<const char*>(name.c_str()), (name.size() + 1) * sizeof(wchar_t)};
+}
+
+// The start is made full by the system's rules first; a path that grows long is then handed
+// over in the long form, a network path as "\\?\UNC\".
+TEST_F(LongPaths, AChildPathOf300UnitsReachesTheSystemInLongForm) {
+  TempDir tmp;
+  fs::create_directories(tmp.Path() / "box");
+  const std::wstring full = (tmp.Path() / "box").wstring();
+  struct Case {
+    std::string start;
+    std::wstring expected;  // the start as the system gets it once the child is added
+  } cases[] = {
+      {.start = tmp / "box", .expected = L"\\\\?\\" + full},
+      {.start = tmp / "box/../box/.", .expected = L"\\\\?\\" + full},
+      {.start = "\\\\server\\share\\box", .expected = L"\\\\?\\UNC\\server\\share\\box"},
+      {.start = "//server/share/box", .expected = L"\\\\?\\UNC\\server\\share\\box"},
+  };
+  for (const Case& c : cases) {
+    g_patterns.clear();
+    listing::Lister lister;
+    const listing::Handle start = lister.OpenStart(c.start);
+    // The plain child path, start + "\\" + child, is 300 units.
+    const std::size_t plain = c.expected.size() - (c.expected.find(L"UNC") == 4 ? 6 : 4);
+    const std::wstring child(300 - plain - 1, L'x');
+    const listing::Handle deep = lister.Open(start, Units(child), false);
+    listing::Tally tally(false);
+    lister.List(deep, tally);
+    lister.List(start, tally);
+    ASSERT_EQ(g_patterns.size(), 2u) << c.start;
+    EXPECT_EQ(g_patterns[0], c.expected + L"\\" + child + L"\\*.*") << c.start;
+    EXPECT_EQ(g_patterns[1].rfind(L"\\\\?\\", 0), std::wstring::npos) << "short stays plain";
+  }
+}
+
+// Sixty levels below the mailbox folder, the deepest 1 273 units long, all counted.
+TEST_F(LongPaths, ADeepTreeIsCountedWhole) {
+  TempDir tmp;
+  const unsigned levels = 60;
+  std::wstring at = (tmp.Path() / "box").wstring();
+  ASSERT_TRUE(CreateDirectoryW(at.c_str(), nullptr));
+  const std::size_t step = 20;  // "\\" and a name of 19
+  ASSERT_LT(at.size() + levels * step, 1273u + step);
+  for (unsigned i = 0; i < levels; ++i) {
+    const std::size_t name = i + 1 < levels ? step - 1 : 1273 - at.size() - 1;
+    at += L'\\';
+    at += std::wstring(name - 2, L'd') + std::to_wstring(i % 10) + L"x";
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + at).c_str(), nullptr)) << i;
+  }
+  ASSERT_EQ(at.size(), 1273u);
+  const HANDLE mail = CreateFileW((L"\\\\?\\" + at + L"\\mail.eml").c_str(), GENERIC_WRITE, 0,
+                                  nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(mail, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(mail, "12345", 5, &written, nullptr);
+  CloseHandle(mail);
+
+  Totals totals{};
+  EXPECT_TRUE(folders::Walk(tmp / "box", true, totals));
+  EXPECT_EQ(totals, (Totals{levels, 1, 5}));
 }
 
 }  // namespace
