@@ -15,8 +15,6 @@ namespace pelmora::qt {
 namespace {
 
 constexpr int kColumns = static_cast<int>(layout::kColumns.size());
-// One frame of a 60 Hz screen: paints closer together than this show nothing more.
-constexpr int kFrameMs = 16;
 
 Qt::Alignment AlignmentOf(int column) {
   const bool right = layout::kColumns[column].align == layout::Align::kRight;
@@ -69,7 +67,9 @@ void ListModel::AnnounceRows() {
 }
 
 ListView::ListView(tk::EventSink& events, const RowModel& rows, QMenu& popup, QWidget* parent)
-    : QTreeView(parent), events_(events), popup_(popup), model_(rows) {
+    : QTreeView(parent), events_(events), popup_(popup), model_(rows), frames_([this] {
+        Flush();
+      }) {
   setObjectName("ListView1");
   setModel(&model_);
   setRootIsDecorated(false);
@@ -100,9 +100,6 @@ ListView::ListView(tk::EventSink& events, const RowModel& rows, QMenu& popup, QW
   colors.setColor(QPalette::Inactive, QPalette::HighlightedText,
                   colors.color(QPalette::Inactive, QPalette::Text));
   setPalette(colors);
-
-  nextFrame_.setSingleShot(true);
-  QObject::connect(&nextFrame_, &QTimer::timeout, this, [this] { Flush(); });
 }
 
 void ListView::RowsCleared() {
@@ -111,7 +108,7 @@ void ListView::RowsCleared() {
 }
 
 void ListView::RowAppended(int) {
-  ScheduleFrame();
+  frames_.Later();
 }
 
 void ListView::CellChanged(int row, int column) {
@@ -119,13 +116,13 @@ void ListView::CellChanged(int row, int column) {
   // into view. The model is read afresh at every paint, so neither needs a word to the views.
   if (row < 0 || row >= model_.Shown() || column < 0 || column >= kColumns || !Painted(row)) return;
   dirty_ = true;
-  ScheduleFrame();
+  frames_.Later();
 }
 
 void ListView::Repaint() {
   if (!model_.Pending() && !dirty_) return;  // no pixel on screen would change
-  if (frame_.isValid() && frame_.elapsed() < kFrameMs) {
-    ScheduleFrame();
+  if (!frames_.Now()) {
+    frames_.Later();
     return;
   }
   Flush();
@@ -133,18 +130,10 @@ void ListView::Repaint() {
 }
 
 void ListView::Flush() {
-  nextFrame_.stop();
   // New rows lay the tree out again and update the viewport and scroll bars by themselves.
   model_.AnnounceRows();
   if (dirty_) viewport()->update();
   dirty_ = false;
-  frame_.start();
-}
-
-void ListView::ScheduleFrame() {
-  if (nextFrame_.isActive()) return;
-  const qint64 since = frame_.isValid() ? frame_.elapsed() : kFrameMs;
-  nextFrame_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)));
 }
 
 bool ListView::Painted(int row) const {

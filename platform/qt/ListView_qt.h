@@ -2,11 +2,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QTreeView>
 
 #include "platform/Toolkit.h"
+#include "platform/qt/Frames_qt.h"
 #include "ui/RowModel.h"
 
 class QMenu;
@@ -66,7 +65,6 @@ class ListView : public QTreeView, public tk::ListView {
 
  private:
   bool Painted(int row) const;
-  void ScheduleFrame();
 
   tk::EventSink& events_;
   QMenu& popup_;
@@ -76,9 +74,8 @@ class ListView : public QTreeView, public tk::ListView {
   // paint that reads it afresh (a scroll or resize paints what it uncovers).
   int firstPainted_ = 0;
   int lastPainted_ = -1;
-  bool dirty_ = false;   // a cell on screen changed since the last frame
-  QElapsedTimer frame_;  // since the last frame was shown; invalid before the first
-  QTimer nextFrame_;     // the coalesced frame: new rows and changed cells, at most one a frame
+  bool dirty_ = false;  // a cell on screen changed since the last frame
+  Frames frames_;       // new rows and changed cells, shown at most once a frame
 };
 
 }  // namespace pelmora::qt
