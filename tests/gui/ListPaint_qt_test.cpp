@@ -108,8 +108,8 @@ TEST_F(ListPaintTest, RowsShowWhileABurstRunsAtMostOneFrameApart) {
   }
   const qint64 elapsed = clock.elapsed();
   EXPECT_GE(grew, 3) << "the list froze until the burst ended";
-  // A frame is one paint, and one more when new rows lay the tree out again.
-  EXPECT_LE(counter_.paints, 2 * (elapsed / qt::kFrameMs + 2)) << rows << " rows in " << elapsed;
+  // One paint a frame at most (a repaint per row would paint once a row).
+  EXPECT_LE(counter_.paints, elapsed / qt::kFrameMs + 2) << rows << " rows in " << elapsed << " ms";
   Settle();
   EXPECT_EQ(Shown(), rows);
   EXPECT_EQ(OnScreen(), Fresh());
