@@ -48,7 +48,7 @@ bool ListView::PaintNow() {
   ValidateRgn(hwnd_, asked);
   DeleteObject(asked);
   if (!timer_)
-    timer_ = SetTimer(hwnd_, kPaceId, static_cast<UINT>(kFrameMs - (now - lastFrame_)), FrameDue);
+    timer_ = SetTimer(hwnd_, kPaceId, static_cast<UINT>(kFrameMs - (now - lastFrame_)), nullptr);
   if (!timer_) {  // no timer to wait for: paint now after all
     InvalidateRgn(hwnd_, waiting_, TRUE);
     SetRectRgn(waiting_, 0, 0, 0, 0);
@@ -58,15 +58,12 @@ bool ListView::PaintNow() {
   return false;
 }
 
-void CALLBACK ListView::FrameDue(HWND hwnd, UINT, UINT_PTR, DWORD) {
-  KillTimer(hwnd, kPaceId);
-  DWORD_PTR data = 0;
-  if (!GetWindowSubclass(hwnd, Paced, kPaceId, &data)) return;
-  auto& self = *reinterpret_cast<ListView*>(data);
-  self.timer_ = false;
-  self.lastFrame_ = 0;  // the next paint is due
-  InvalidateRgn(hwnd, self.waiting_, TRUE);
-  SetRectRgn(self.waiting_, 0, 0, 0, 0);
+void ListView::FrameDue() {
+  KillTimer(hwnd_, kPaceId);
+  timer_ = false;
+  lastFrame_ = 0;  // the next paint is due
+  InvalidateRgn(hwnd_, waiting_, TRUE);
+  SetRectRgn(waiting_, 0, 0, 0, 0);
 }
 
 LRESULT CALLBACK ListView::Paced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -77,6 +74,10 @@ LRESULT CALLBACK ListView::Paced(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       // A paint with a device context of its own (WM_PRINTCLIENT-like) is never held back.
       if (wParam == 0 && !self.PaintNow()) return 0;
       break;
+    case WM_TIMER:
+      if (wParam != kPaceId) break;
+      self.FrameDue();
+      return 0;
     case WM_NCDESTROY:
       if (self.timer_) KillTimer(hwnd, kPaceId);
       self.timer_ = false;

@@ -41,7 +41,7 @@ class ListView final : public tk::ListView {
   void SetCell(int row, int column, const std::string& text);
   static LRESULT CALLBACK Paced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                 DWORD_PTR self);
-  static void CALLBACK FrameDue(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+  void FrameDue();
   // True when a frame may be painted now; else keeps the paint asked for until the frame ends.
   bool PaintNow();
 
