@@ -130,8 +130,12 @@ void ListView::Repaint() {
 }
 
 void ListView::Flush() {
-  // New rows lay the tree out again and update the viewport and scroll bars by themselves.
-  model_.AnnounceRows();
+  if (model_.Pending()) {
+    model_.AnnounceRows();
+    // The tree's layout now, not from its own timer: it updates the viewport and scroll bars,
+    // which this frame's paint then covers, instead of asking for a second paint.
+    executeDelayedItemsLayout();
+  }
   if (dirty_) viewport()->update();
   dirty_ = false;
 }
