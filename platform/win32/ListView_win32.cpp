@@ -48,7 +48,8 @@ bool ListView::PaintNow() {
   ValidateRgn(hwnd_, asked);
   DeleteObject(asked);
   if (!timer_)
-    timer_ = SetTimer(hwnd_, kPaceId, static_cast<UINT>(kFrameMs - (now - lastFrame_)), nullptr);
+    timer_ =
+        SetTimer(hwnd_, kPaceId, static_cast<UINT>(kFrameMs - (now - lastFrame_)), nullptr) != 0;
   if (!timer_) {  // no timer to wait for: paint now after all
     InvalidateRgn(hwnd_, waiting_, TRUE);
     SetRectRgn(waiting_, 0, 0, 0, 0);

@@ -100,8 +100,9 @@ TEST_F(ListPaintTest, RowsShowWhileABurstRunsAtMostOneFrameApart) {
   int grew = 0;  // times the list caught up with the rows before the burst ended
   int last = 0;
   int rows = 0;
-  // Long enough for a dozen frames, however fast the rows come.
-  while ((clock.elapsed() < 20 * qt::kFrameMs || rows < 50) && rows < 200000) {
+  // Long enough for twenty frames, however fast the rows come.
+  constexpr int kBurstMs = 20 * qt::kFrameMs;
+  while ((clock.elapsed() < kBurstMs || rows < 50) && rows < 200000) {
     ScanRow(rows++);
     if (Shown() > last) ++grew;
     last = Shown();
