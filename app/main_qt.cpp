@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/qt/Application_qt.h"
+#include "platform/qt/ExitWhenSized_qt.h"
 #include "platform/qt/Shell_qt.h"
 #include "settings/IniFile.h"
 #include "ui/CommandLine.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     pelmora::qt::Application toolkit;
     pelmora::qt::Shell shell;
+    pelmora::qt::ExitWhenSized(toolkit);
     code = pelmora::RunProgram(toolkit, shell, pelmora::SystemRegistry(),
                                pelmora::SettingsPathFor(pelmora::process::ExecutablePath()));
   }

@@ -15,7 +15,9 @@ namespace pelmora::tk {
 // no texts of its own. Selection and columns are the list's.
 class ListView : public RowView {
  public:
-  virtual void Repaint() = 0;  // at once, not at the next idle moment
+  // At once; within a frame (16 ms) of the last paint, at that frame's end instead. Paints
+  // nothing when no pixel on screen would change.
+  virtual void Repaint() = 0;
   virtual int SelCount() const = 0;
   virtual int Selected() const = 0;  // the first selected row in list order; -1 when none
   virtual void Select(int row) = 0;  // a row not shown clears the selection (tests, keyboard)

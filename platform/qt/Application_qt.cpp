@@ -35,6 +35,12 @@ std::unique_ptr<tk::MainForm> Application::CreateMainForm(tk::EventSink& events,
 
 void Application::ProcessMessages() {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(++d) {}
+    ~Depth() { --depth; }
+  } depth(pumping_);
+  pumped_ = true;
   for (;;) {
     const bool handled = dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
     const bool served = HandOver::Main().ServePending() > 0;

@@ -30,7 +30,13 @@ class Application : public tk::Application {
   void ShowError(const std::string& text) override;
   void DisableGhosting() override {}  // no window system here stands ghosts in for busy windows
 
+  // Whether a scan is pumping right now, and whether one ever has (see ExitWhenSized_qt.h).
+  bool Pumping() const { return pumping_ > 0; }
+  bool Pumped() const { return pumped_; }
+
  private:
+  int pumping_ = 0;
+  bool pumped_ = false;
   std::string title_;
   QPointer<QWidget> window_;  // the error box's owner
 };

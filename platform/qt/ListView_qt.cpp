@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <algorithm>
+#include <limits>
 
 #include "platform/qt/MainForm_qt.h"
 #include "ui/Layout.h"
@@ -56,19 +57,19 @@ void ListModel::Reset() {
   endResetModel();
 }
 
-void ListModel::Appended(int row) {
-  beginInsertRows({}, row, row);
-  shown_ = row + 1;
+void ListModel::AnnounceRows() {
+  const int count = rows_.Count();
+  if (count <= shown_) return;
+  // One insertion for the lot: the tree view lays out all its rows again after each.
+  beginInsertRows({}, shown_, count - 1);
+  shown_ = count;
   endInsertRows();
 }
 
-void ListModel::Changed(int row, int column) {
-  if (row < 0 || row >= shown_ || column < 0 || column >= kColumns) return;
-  emit dataChanged(index(row, column), index(row, column));
-}
-
 ListView::ListView(tk::EventSink& events, const RowModel& rows, QMenu& popup, QWidget* parent)
-    : QTreeView(parent), events_(events), popup_(popup), model_(rows) {
+    : QTreeView(parent), events_(events), popup_(popup), model_(rows), frames_([this] {
+        Flush();
+      }) {
   setObjectName("ListView1");
   setModel(&model_);
   setRootIsDecorated(false);
@@ -103,18 +104,60 @@ ListView::ListView(tk::EventSink& events, const RowModel& rows, QMenu& popup, QW
 
 void ListView::RowsCleared() {
   model_.Reset();
+  dirty_ = false;
 }
 
-void ListView::RowAppended(int row) {
-  model_.Appended(row);
+void ListView::RowAppended(int) {
+  frames_.Later();
 }
 
 void ListView::CellChanged(int row, int column) {
-  model_.Changed(row, column);
+  // A row not announced yet is read whole when it is; a cell off screen is read when it comes
+  // into view. The model is read afresh at every paint, so neither needs a word to the views.
+  if (row < 0 || row >= model_.Shown() || column < 0 || column >= kColumns || !Painted(row)) return;
+  dirty_ = true;
+  frames_.Later();
 }
 
 void ListView::Repaint() {
+  if (!model_.Pending() && !dirty_) return;  // no pixel on screen would change
+  if (!frames_.Now()) {
+    frames_.Later();
+    return;
+  }
+  Flush();
   viewport()->repaint();
+}
+
+void ListView::Flush() {
+  if (model_.Pending()) {
+    model_.AnnounceRows();
+    // The tree's layout now, not from its own timer: it updates the viewport and scroll bars,
+    // which this frame's paint then covers, instead of asking for a second paint.
+    executeDelayedItemsLayout();
+  }
+  if (dirty_) viewport()->update();
+  dirty_ = false;
+}
+
+bool ListView::Painted(int row) const {
+  return row >= firstPainted_ && row <= lastPainted_;
+}
+
+void ListView::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  // The rows on the whole viewport, whatever part this paint covered; the layout is current here.
+  const QModelIndex top = indexAt(QPoint(0, 0));
+  if (!top.isValid()) {
+    // No rows, or no column at the left edge to ask: every row counts as on screen.
+    firstPainted_ = 0;
+    lastPainted_ = std::numeric_limits<int>::max();
+    return;
+  }
+  firstPainted_ = top.row();
+  // Rows that do not reach the bottom leave room for the next ones.
+  const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+  lastPainted_ = bottom.isValid() ? bottom.row() : std::numeric_limits<int>::max();
 }
 
 int ListView::SelCount() const {
@@ -129,6 +172,7 @@ int ListView::Selected() const {
 }
 
 void ListView::Select(int row) {
+  model_.AnnounceRows();
   if (row < 0 || row >= model_.rowCount()) {
     clearSelection();
     return;

@@ -5,6 +5,7 @@
 #include <QTreeView>
 
 #include "platform/Toolkit.h"
+#include "platform/qt/Frames_qt.h"
 #include "ui/RowModel.h"
 
 class QMenu;
@@ -25,8 +26,10 @@ class ListModel : public QAbstractTableModel {
 
   // RowView's news, passed on to Qt's views.
   void Reset();
-  void Appended(int row);
-  void Changed(int row, int column);
+  // Announces every row the owner has and the views have not been told of, in one insertion.
+  void AnnounceRows();
+  bool Pending() const { return rows_.Count() > shown_; }
+  int Shown() const { return shown_; }
 
  private:
   const RowModel& rows_;
@@ -41,6 +44,8 @@ class ListView : public QTreeView, public tk::ListView {
   void RowsCleared() override;
   void RowAppended(int row) override;
   void CellChanged(int row, int column) override;
+  // At once when the last frame is at least a frame old, else at the end of that frame; nothing
+  // when no row has come and no shown cell has changed since.
   void Repaint() override;
   int SelCount() const override;
   int Selected() const override;
@@ -49,15 +54,28 @@ class ListView : public QTreeView, public tk::ListView {
   int ColumnWidth(int column) const override;
   void SetColumnWidth(int column, int width) override;
 
+  // Shows now whatever waits for the next frame (the owner's new rows, changed cells).
+  void Flush();
+
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  bool Painted(int row) const;
+
   tk::EventSink& events_;
   QMenu& popup_;
   ListModel model_;
+  // The rows on screen at the last paint, whole viewport: [firstPainted_, lastPainted_], the last
+  // open-ended while the rows did not fill it. A cell outside them shows in no pixel until a
+  // paint that reads it afresh (a scroll or resize paints what it uncovers).
+  int firstPainted_ = 0;
+  int lastPainted_ = -1;
+  bool dirty_ = false;  // a cell on screen changed since the last frame
+  Frames frames_;       // new rows and changed cells, shown at most once a frame
 };
 
 }  // namespace pelmora::qt

@@ -26,8 +26,10 @@ std::string StatusBar::PanelText(int panel) const {
 
 void StatusBar::SetPanelText(int panel, const std::string& text) {
   if (!IsPanel(panel)) return;
-  texts_[panel] = QString::fromStdString(text);
-  update();
+  const QString shown = QString::fromStdString(text);
+  if (shown == texts_[panel]) return;
+  texts_[panel] = shown;
+  frames_.Request();
 }
 
 int StatusBar::Width() const {
@@ -43,7 +45,10 @@ void StatusBar::SetPanelWidth(int panel, int width) {
 }
 
 void StatusBar::Repaint() {
-  repaint();
+  if (frames_.Now())
+    repaint();
+  else
+    frames_.Later();
 }
 
 void StatusBar::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Toolkit.h"
+#include "platform/qt/Frames_qt.h"
 #include "ui/Layout.h"
 
 namespace pelmora::qt {
@@ -17,10 +18,12 @@ class StatusBar : public QStatusBar, public tk::StatusBar {
   StatusBar(tk::EventSink& events, QWidget* parent);
 
   std::string PanelText(int panel) const override;
+  // Shown at the next frame: a scan sets panel 0 at every row.
   void SetPanelText(int panel, const std::string& text) override;
   int Width() const override;
   int PanelWidth(int panel) const override;
   void SetPanelWidth(int panel, int width) override;
+  // At once, unless the last frame is less than a frame old: then at its end.
   void Repaint() override;
 
  protected:
@@ -31,6 +34,7 @@ class StatusBar : public QStatusBar, public tk::StatusBar {
   tk::EventSink& events_;
   std::array<QString, 2> texts_;
   layout::PanelWidths widths_;
+  Frames frames_{[this] { update(); }};
 };
 
 }  // namespace pelmora::qt

@@ -10,6 +10,86 @@
 #include "platform/win32/Wide_win32.h"
 
 namespace pelmora::win32 {
+namespace {
+
+constexpr UINT_PTR kPaceId = 0x5045;  // the subclass and its frame timer on the control
+constexpr ULONGLONG kFrameMs = 16;    // one frame of a 60 Hz screen
+
+}  // namespace
+
+ListView::~ListView() {
+  if (hwnd_) {
+    if (timer_) KillTimer(hwnd_, kPaceId);
+    RemoveWindowSubclass(hwnd_, Paced, kPaceId);
+  }
+  if (waiting_) DeleteObject(waiting_);
+}
+
+void ListView::Attach(HWND hwnd) {
+  hwnd_ = hwnd;
+  if (!hwnd_) return;
+  waiting_ = CreateRectRgn(0, 0, 0, 0);
+  // Without the region (out of GDI objects) the control paints as it would, unpaced.
+  if (waiting_) SetWindowSubclass(hwnd_, Paced, kPaceId, reinterpret_cast<DWORD_PTR>(this));
+}
+
+bool ListView::PaintNow() {
+  const ULONGLONG now = GetTickCount64();
+  if (lastFrame_ == 0 || now - lastFrame_ >= kFrameMs) {
+    lastFrame_ = now;
+    return true;
+  }
+  // Keep what was asked for and take it off the control's update region, so that the message
+  // loop does not come back with the same paint at once; the frame's end asks for all of it.
+  const HRGN asked = CreateRectRgn(0, 0, 0, 0);
+  if (!asked) return true;
+  GetUpdateRgn(hwnd_, asked, FALSE);
+  CombineRgn(waiting_, waiting_, asked, RGN_OR);
+  ValidateRgn(hwnd_, asked);
+  DeleteObject(asked);
+  if (!timer_)
+    timer_ =
+        SetTimer(hwnd_, kPaceId, static_cast<UINT>(kFrameMs - (now - lastFrame_)), nullptr) != 0;
+  if (!timer_) {  // no timer to wait for: paint now after all
+    InvalidateRgn(hwnd_, waiting_, TRUE);
+    SetRectRgn(waiting_, 0, 0, 0, 0);
+    lastFrame_ = now;
+    return true;
+  }
+  return false;
+}
+
+void ListView::FrameDue() {
+  KillTimer(hwnd_, kPaceId);
+  timer_ = false;
+  lastFrame_ = 0;  // the next paint is due
+  InvalidateRgn(hwnd_, waiting_, TRUE);
+  SetRectRgn(waiting_, 0, 0, 0, 0);
+}
+
+LRESULT CALLBACK ListView::Paced(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR data) {
+  auto& self = *reinterpret_cast<ListView*>(data);
+  switch (message) {
+    case WM_PAINT:
+      // A paint with a device context of its own (WM_PRINTCLIENT-like) is never held back.
+      if (wParam == 0 && !self.PaintNow()) return 0;
+      break;
+    case WM_TIMER:
+      if (wParam != kPaceId) break;
+      self.FrameDue();
+      return 0;
+    case WM_NCDESTROY:
+      if (self.timer_) KillTimer(hwnd, kPaceId);
+      self.timer_ = false;
+      RemoveWindowSubclass(hwnd, Paced, kPaceId);
+      self.hwnd_ = nullptr;
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
 
 void ListView::RowsCleared() {
   if (hwnd_) SendMessageW(hwnd_, LVM_DELETEALLITEMS, 0, 0);
@@ -46,9 +126,8 @@ void ListView::SetCell(int row, int column, const std::string& text) {
 }
 
 void ListView::Repaint() {
-  if (!hwnd_) return;
-  InvalidateRect(hwnd_, nullptr, TRUE);
-  UpdateWindow(hwnd_);
+  // The control has invalidated what its changes show; nothing invalid paints nothing.
+  if (hwnd_) UpdateWindow(hwnd_);
 }
 
 int ListView::SelCount() const {

@@ -101,11 +101,13 @@ class QtWindowTest : public ::testing::Test {
   QMainWindow& window() { return static_cast<qt::MainForm&>(main_->Form()).Window(); }
   QTreeView& list() { return *window().findChild<QTreeView*>("ListView1"); }
   tk::StatusBar& status() { return main_->Form().StatusBar1(); }
+  // Every size has landed and the list shows every row (within a frame of the last).
   bool SizesShown() {
     const RowModel& rows = main_->Rows();
     for (int i = 0; i < rows.Count(); ++i)
       if (rows.SubItem(i, kSizeItem).empty()) return false;
-    return rows.Count() == static_cast<int>(kBoxes.size());
+    return rows.Count() == static_cast<int>(kBoxes.size()) &&
+           list().model()->rowCount() == rows.Count();
   }
 
   // Answers the next error box, keeping what it showed.

@@ -142,6 +142,35 @@ TYPED_TEST_P(ToolkitContract, TheListShowsItsRowsAndOneSelectionAmongThem) {
   EXPECT_EQ(list.Selected(), -1);
 }
 
+// A scan's burst: rows made with a repaint after each, faster than a screen shows frames, then
+// sizes landing from the last row up. Once settled, the list shows exactly the rows.
+TYPED_TEST_P(ToolkitContract, AfterABurstTheListShowsExactlyTheRows) {
+  tk::MainForm& form = this->Create();
+  form.Show();
+  this->harness_.Settle(form);
+  tk::ListView& list = form.ListView1();
+  RowModel& rows = this->Rows();
+  constexpr int kRows = 300;
+  for (int i = 0; i < kRows; ++i) {
+    rows.Append("user" + std::to_string(i));
+    for (const std::string& text : {"Box\\" + std::to_string(i), std::to_string(i % 7),
+                                    std::to_string(i % 11), std::string()})
+      rows.AppendSubItem(text);
+    list.Repaint();
+  }
+  for (int i = kRows - 1; i >= 0; --i) rows.SetSubItem(i, kSizeItem, std::to_string(i * 1000));
+  rows.SetSubItem(0, kSizeItem, "changed twice");
+  this->harness_.Settle(form);
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < list.ColumnCount(); ++column) {
+      ASSERT_EQ(this->harness_.Cell(form, row, column),
+                column == 0 ? rows.Caption(row) : rows.SubItem(row, column - 1))
+          << row << "," << column;
+    }
+  }
+  EXPECT_EQ(this->harness_.Cell(form, kRows, 0), "<not shown>");
+}
+
 TYPED_TEST_P(ToolkitContract, ColumnWidthsAsSetAndNoneOutsideTheColumns) {
   tk::ListView& list = this->Create().ListView1();
   ASSERT_EQ(list.ColumnCount(), 5);
@@ -203,6 +232,7 @@ TYPED_TEST_P(ToolkitContract, GeometryComesBackOnTheNextStart) {
 
 REGISTER_TYPED_TEST_SUITE_P(ToolkitContract, PanelsKeepTextAndWidthAndIgnoreThoseThatDoNotExist,
                             TheListShowsItsRowsAndOneSelectionAmongThem,
+                            AfterABurstTheListShowsExactlyTheRows,
                             ColumnWidthsAsSetAndNoneOutsideTheColumns,
                             GeometryComesBackOnTheNextStart);
 

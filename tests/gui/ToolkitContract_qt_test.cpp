@@ -6,6 +6,7 @@
 #include "gui/QtTestApp_qt.h"
 #include "gui/ToolkitContract.h"
 #include "platform/qt/Application_qt.h"
+#include "platform/qt/Frames_qt.h"
 #include "platform/qt/MainForm_qt.h"
 
 namespace pelmora::contract {
@@ -26,9 +27,10 @@ class QtHarness : QtStarted {
     if (window.isVisible() && !window.isMinimized()) {
       EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
+    // Long enough for the list's frame that waits, if any.
     for (int i = 0; i < 3; ++i) {
       QApplication::processEvents();
-      QTest::qWait(5);
+      QTest::qWait(qt::kFrameMs);
     }
   }
   void Maximise(tk::MainForm& form) { Window(form).showMaximized(); }
