@@ -82,10 +82,15 @@ def ini_case(seed, number):
     line_break = r.choice(BREAKS)
     mixed = r.random() < 0.2
     pieces = []
-    for _ in range(r.randint(1, 7)):
+    for line in range(r.randint(1, 7)):
         brk = r.choice(BREAKS) if mixed else line_break
         roll = r.random()
-        if roll < 0.3:
+        if line == 0 and roll < 0.6:  # most files start with their section, as the client's do
+            pieces += [_blanks(r), "[Account]"]
+        elif line == 1 and roll < 0.6:
+            pieces += [_blanks(r), "Name", _blanks(r), "=", _blanks(r)]
+            pieces += _text(r, encoding, r.randint(0, 6))
+        elif roll < 0.3:
             pieces += [_blanks(r), "[", _blanks(r), _name(r, "Account"), _blanks(r),
                        r.choice(["]", "]", "]", "", "] ;x", "]]"]), _blanks(r)]
             if r.random() < 0.15:

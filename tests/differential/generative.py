@@ -25,7 +25,7 @@ import generate  # noqa: E402
 import run as single  # noqa: E402
 
 GEN = "gen"  # below drive_c
-LINES_PER_INI_FOLDER = 200
+LINES_PER_INI_FOLDER = 500
 
 
 def judged(kind, data, diff):
@@ -150,6 +150,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--per-round", type=int, default=40, help="data folders per Wine start")
     parser.add_argument("--minimise", action="store_true")
+    parser.add_argument("--prefix", help="the Wine prefix (default: wineprefix-generative in the "
+                        "Windows build); runs side by side need one each")
     args = parser.parse_args()
     linux = os.path.join(os.path.abspath(args.linux), "cli", "pelmora-census")
     windows = os.path.join(os.path.abspath(args.windows), "cli", "pelmora-census.exe")
@@ -158,14 +160,18 @@ def main():
             raise single.Setup("%s is missing: build it first" % exe)
     cache = os.path.join(os.path.abspath(args.windows), "differential")
     env = dict(os.environ, **single.japanese_locale(cache), ASAN_OPTIONS="detect_leaks=0")
-    wine = single.Wine(os.path.join(os.path.abspath(args.windows), "wineprefix-generative"), env)
+    wine = single.Wine(os.path.abspath(args.prefix) if args.prefix else
+                       os.path.join(os.path.abspath(args.windows), "wineprefix-generative"), env)
     wine.make()
     rnd = Round(wine, linux, windows)
 
     # The work: INI folders of LINES_PER_INI_FOLDER cases, then one folder per list case.
-    work = [("ini", list(range(n, min(n + LINES_PER_INI_FOLDER, args.ini))))
-            for n in range(0, args.ini, LINES_PER_INI_FOLDER)]
-    work += [("lst", [n]) for n in range(args.lst)]
+    # The two kinds interleaved, so that a run cut short has covered both in proportion.
+    ini = [("ini", list(range(n, min(n + LINES_PER_INI_FOLDER, args.ini))))
+           for n in range(0, args.ini, LINES_PER_INI_FOLDER)]
+    lst = [("lst", [n]) for n in range(args.lst)]
+    work = sorted(ini + lst, key=lambda w: (w[1][0] / max(1, args.ini if w[0] == "ini"
+                                                                  else args.lst), w[0]))
     found = []  # (kind, number, data, diff, reason)
     started = time.time()
     done = {"ini": 0, "lst": 0}
