@@ -49,27 +49,35 @@ class Round:
         self.linux = linux_census
         self.windows = windows_census
         self.root = os.path.join(wine.prefix, "drive_c", GEN)
+        self.out = os.path.join(wine.prefix, "drive_c", GEN + "-out")
+
+    @staticmethod
+    def data_dir(i):
+        return "C:\\%s\\%d\\d\\" % (GEN, i)
 
     def run(self, folders):
         """folders: [(make, ...)] where make(DataFolder) writes one data folder. Returns, for
         each, the compared fields of both builds: [(linux, windows)]."""
-        if os.path.lexists(self.root):
-            shutil.rmtree(self.root)
-        os.makedirs(os.path.join(self.root, "out"))
+        for folder in (self.root, self.out):
+            if os.path.lexists(folder):
+                shutil.rmtree(folder)
+            os.makedirs(folder)
+        # Each data folder has a parent of its own, so that a line ".." sees only that folder;
+        # the outputs and the batch lie apart.
         batch = ["@echo off"]
         for i, make in enumerate(folders):
-            make(single.DataFolder(os.path.join(self.root, str(i))))
-            out = "C:\\%s\\out\\%d" % (GEN, i)
-            batch.append('"%s" --json --data-dir C:\\%s\\%d\\ > %s.out 2> %s.err'
-                         % (single.windows_path(self.windows), GEN, i, out, out))
+            make(single.DataFolder(os.path.join(self.root, str(i), "d")))
+            out = "C:\\%s-out\\%d" % (GEN, i)
+            batch.append('"%s" --json --data-dir %s > %s.out 2> %s.err'
+                         % (single.windows_path(self.windows), self.data_dir(i), out, out))
             batch.append("echo %%ERRORLEVEL%% > %s.rc" % out)
-        with open(os.path.join(self.root, "run.bat"), "w", newline="\r\n") as f:
+        with open(os.path.join(self.out, "run.bat"), "w", newline="\r\n") as f:
             f.write("\n".join(batch) + "\n")
         self.wine.start()
-        self.wine.run(["wine", "cmd", "/c", "C:\\%s\\run.bat" % GEN], 60 + 10 * len(folders))
+        self.wine.run(["wine", "cmd", "/c", "C:\\%s-out\\run.bat" % GEN], 60 + 10 * len(folders))
         results = []
         for i in range(len(folders)):
-            out = os.path.join(self.root, "out", str(i))
+            out = os.path.join(self.out, str(i))
 
             def read(suffix):
                 try:
@@ -81,7 +89,7 @@ class Round:
             windows = {"exit": int(rc) if rc.isdigit() else "no exit code",
                        "stdout": read(".out").decode("utf-8", errors="backslashreplace"),
                        "stderr": read(".err").decode("utf-8", errors="backslashreplace")}
-            linux = single.census([self.linux, "--json", "--data-dir", "C:\\%s\\%d\\" % (GEN, i)],
+            linux = single.census([self.linux, "--json", "--data-dir", self.data_dir(i)],
                                   self.wine.env)
             results.append((single.fields(linux), single.fields(windows)))
         return results
@@ -173,6 +181,7 @@ def main():
     work = sorted(ini + lst, key=lambda w: (w[1][0] / max(1, args.ini if w[0] == "ini"
                                                                   else args.lst), w[0]))
     found = []  # (kind, number, data, diff, reason)
+    reported = 0
     started = time.time()
     done = {"ini": 0, "lst": 0}
     try:
@@ -207,6 +216,10 @@ def main():
                     if diff:
                         data = generate.ini_case(args.seed, n)
                         found.append((kind, n, data, diff, judged(kind, data, diff)))
+            for kind, n, data, diff, reason in found[reported:]:
+                print("  %s %s case %d: %s" % ("judged" if reason else "differs", kind, n,
+                                              ", ".join(k for k, _, _ in diff)), flush=True)
+            reported = len(found)
             print("%d MailBox.ini and %d Folder.lst cases compared, %d differ (%.0f s)"
                   % (done["ini"], done["lst"], len(found), time.time() - started), flush=True)
         unexplained = [f for f in found if f[4] is None]
