@@ -158,9 +158,11 @@ const Case kCases[] = {
     {"new file", std::nullopt, Call::kWrite, "S", "k", "v", "[S]\r\nk=v\r\n"},
     {"new file with an empty value", std::nullopt, Call::kWrite, "App", "key", "",
      "[App]\r\nkey=\r\n"},
+    // What Windows writes; Wine drops the text from the first NUL on, so under Wine only what
+    // reads back is compared.
     {"NUL bytes before the first section stay", "Data \0 before \0 first \0 section"s, Call::kWrite,
      "section1", "key1", "string1",
-     "Data \0 before \0 first \0 section\r\n[section1]\r\nkey1=string1\r\n"s},
+     "Data \0 before \0 first \0 section\r\n[section1]\r\nkey1=string1\r\n"s, true},
     {"add a key after a NUL that follows the section's last line",
      "[section1]\r\nkey1=string1\r\n\0"s, Call::kWrite, "section1", "key2", "string2",
      "[section1]\r\nkey1=string1\r\n\0\r\nkey2=string2\r\n"s, true},
