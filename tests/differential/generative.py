@@ -28,16 +28,17 @@ GEN = "gen"  # below drive_c
 LINES_PER_INI_FOLDER = 500
 
 
+# Differences docs/windows-data.md judges, each as (its reason there, a test of a case: kind
+# "ini" or "lst", the file's bytes, the differing fields). None so far: every generated
+# difference found has been fixed.
+JUDGED = []
+
+
 def judged(kind, data, diff):
     """The reason docs/windows-data.md gives for this difference, or None."""
-    keys = [k for k, _, _ in diff]
-    if kind == "lst" and all(k in ("status", "stderr", "error", "exit code") or k.endswith(" size")
-                             or k == "rows" or k.startswith("row ") for k in keys):
-        # A trailing blank after the last name: Wine's walk cannot list it, Windows drops it.
-        lines = data.replace(b"\r", b"\n").split(b"\n")
-        if any(line.rstrip(b"\0").endswith((b" ", b"\t", b"\x1a")) for line in lines) and \
-                all(k.endswith(" size") for k in keys):
-            return "trailing blank (the Windows build's size under Wine)"
+    for reason, matches in JUDGED:
+        if matches(kind, data, diff):
+            return reason
     return None
 
 
