@@ -44,6 +44,9 @@ void AppendUtf16Le(std::u16string_view units, std::vector<std::uint8_t>& out);
 // ill-formed piece, cut where Windows cuts it; overlongs, surrogates and anything beyond U+10FFFF
 // never pass through.
 std::string DecodeUtf8AsWindows(std::string_view bytes);
+// How many bytes at the start of bytes DecodeUtf8AsWindows takes as one piece (a character or
+// one U+FFFD); decoding the pieces one by one gives the same text as decoding them together.
+std::size_t Utf8PieceAsWindows(std::string_view bytes);
 
 // text with every ill-formed sequence replaced by U+FFFD (as ToUtf16 cuts them): for text that came
 // from outside without decoding (host paths, names) before it is shown or printed.

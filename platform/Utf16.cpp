@@ -142,6 +142,15 @@ std::string DecodeUtf8AsWindows(std::string_view s) {
   return FromUtf16(units);
 }
 
+std::size_t Utf8PieceAsWindows(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c < 0x80) return 1;
+  std::size_t at = 1;
+  NextWindowsUtf8(s, at, c);
+  return at;
+}
+
 std::string ValidUtf8(std::string_view text) {
   for (const char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return FromUtf16(ToUtf16(text));

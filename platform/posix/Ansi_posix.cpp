@@ -285,6 +285,42 @@ std::string AnsiConverter::Decode(std::string_view bytes) {
   return out;
 }
 
+std::size_t AnsiConverter::PieceLength(std::string_view bytes) {
+  const Table table = TableOf(codePage_);
+  const auto b = static_cast<unsigned char>(bytes[0]);
+  if (table == Table::kUtf8) return text::Utf8PieceAsWindows(bytes);
+  if (b < 0x80 || table == Table::kCp1252) return 1;
+  if (table == Table::kCp932)
+    return IsLeadByte932(b) && bytes.size() >= 2 && bytes[1] != '\0' ? 2 : 1;
+  // Another code page: the shortest start that iconv does not find incomplete.
+  if (toUtf8_ == kNoIconv) toUtf8_ = iconv_open("UTF-8", codePage_.c_str());
+  if (toUtf8_ == kNoIconv) return 1;
+  for (std::size_t length = 1; length <= 4 && length <= bytes.size(); ++length) {
+    iconv(toUtf8_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(bytes.data());
+    std::size_t left = length;
+    char buffer[64];
+    char* dst = buffer;
+    std::size_t room = sizeof buffer;
+    if (iconv(toUtf8_, &src, &left, &dst, &room) != static_cast<std::size_t>(-1)) return length;
+    if (errno != EINVAL) return 1;
+  }
+  return 1;
+}
+
+std::string AnsiConverter::Decode(std::string_view bytes, std::vector<std::size_t>& at) {
+  std::string out;
+  at.clear();
+  for (std::size_t from = 0; from < bytes.size();) {
+    const std::size_t length = std::min(bytes.size() - from, PieceLength(bytes.substr(from)));
+    out += Decode(bytes.substr(from, length));
+    at.resize(out.size(), from);
+    from += length;
+  }
+  at.push_back(bytes.size());
+  return out;
+}
+
 std::string AnsiConverter::Encode(std::string_view utf8) {
   const Table table = TableOf(codePage_);
   if (table == Table::kUtf8) return text::ValidUtf8(utf8);

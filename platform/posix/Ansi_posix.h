@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmora::posix {
 
@@ -25,10 +26,17 @@ class AnsiConverter {
   // iconv rejects and its default character (932: U+30FB, else U+FFFD) for what is undecodable.
   // The result is valid UTF-8; never throws on bad input.
   std::string Decode(std::string_view bytes);
+  // The same text, and where each piece of it came from: at[i] is the offset in bytes of the
+  // character (or stand-in) that begins at offset i of the text, and at[text.size()] is
+  // bytes.size(). Slower: for the few texts that are edited byte for byte.
+  std::string Decode(std::string_view bytes, std::vector<std::size_t>& at);
   // Characters the code page lacks become "?" (Windows would write a look-alike for some of them).
   std::string Encode(std::string_view utf8);
 
  private:
+  // How many bytes at the start of bytes decode as one piece.
+  std::size_t PieceLength(std::string_view bytes);
+
   std::string codePage_;
   iconv_t toUtf8_ = reinterpret_cast<iconv_t>(-1);
   iconv_t fromUtf8_ = reinterpret_cast<iconv_t>(-1);

@@ -2,11 +2,12 @@
 // that a write changes only the bytes of the entry it concerns.
 //
 // Reading: the encoding comes from a byte-order mark (UTF-8, UTF-16LE, UTF-16BE), else the ANSI
-// code page. Lines end at CR, LF or CR LF. A section starts at a line "[name]" (up to the last
-// "]"); an entry is a line "key=value", or a key alone, which has no value (the default is read).
-// Names match without regard to ASCII case; the first matching section, and in it the first
-// matching key, win. Blanks (^Z among them) around names and values are dropped, a NUL ends a name
-// or value, and one pair of matching quotes around a value is dropped.
+// code page, and the whole text is decoded before it is parsed. Lines end at CR, LF or CR LF. A
+// section starts at a line "[name]" (up to the last "]"); an entry is a line "key=value", or a key
+// alone, which has no value (the default is read). Names match without regard to ASCII case; the
+// first matching section, and in it the first matching key, win. Blanks (^Z among them) around
+// names and values are dropped, a NUL ends a name or value, and one pair of matching quotes around
+// a value is dropped.
 //
 // Writing: the whole new text replaces the file through files::ReplaceFile (a new file renamed over
 // the old one; see there for links, modes and the read-only rule).
@@ -34,35 +35,75 @@ constexpr size_t kMaxValue = 2047;  // UTF-16 code units, as the Windows buffer 
 
 using text::Encoding;
 
-// A file's text as code units in its own encoding: bytes (ANSI, UTF-8) or UTF-16 units.
+// A file as the profile functions parse it. The text is decoded before anything in it is looked
+// for, as Windows reads these files: in code page 932 a lead byte takes the byte after it, even a
+// line break, a "]", a "=" or a quote. ANSI and UTF-8 files are parsed as UTF-8 (every character
+// the parser looks for is ASCII), UTF-16 files as their units.
 struct FileText {
   Encoding encoding = Encoding::kAnsi;
-  std::string bom;      // the byte-order mark as found
-  std::string narrow;   // ANSI and UTF-8 text after the mark
-  std::u16string wide;  // UTF-16 text after the mark, in native order
-  std::string tail;     // a lone last byte of a UTF-16 file, kept as it was
+  std::string bom;                 // the byte-order mark as found
+  std::string raw;                 // ANSI and UTF-8: the bytes after the mark, as they are
+  std::string narrow;              // ... and decoded to UTF-8
+  std::vector<std::size_t> rawAt;  // when edited: where each offset of narrow comes from in raw
+  std::u16string wide;             // UTF-16 text after the mark, in native order
+  std::string tail;                // a lone last byte of a UTF-16 file, kept as it was
+
+  bool Wide() const { return encoding == Encoding::kUtf16Le || encoding == Encoding::kUtf16Be; }
 };
 
-FileText Split(const std::vector<std::uint8_t>& bytes) {
+bool IsAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// A UTF-8 mark's text is decoded as code page 65001 is, which is how Windows reads it.
+std::string DecodeNarrow(Encoding encoding, std::string_view raw,
+                         std::optional<posix::AnsiConverter>& ansi,
+                         std::vector<std::size_t>* rawAt) {
+  if (IsAscii(raw)) {  // the usual case: nothing to convert, every byte its own character
+    if (rawAt) {
+      rawAt->resize(raw.size() + 1);
+      for (std::size_t i = 0; i <= raw.size(); ++i) (*rawAt)[i] = i;
+    }
+    return std::string(raw);
+  }
+  if (encoding == Encoding::kUtf8 && !rawAt) return text::DecodeUtf8AsWindows(raw);
+  if (!ansi) {
+    if (encoding == Encoding::kUtf8) {
+      ansi.emplace("UTF-8");
+    } else {
+      ansi.emplace();
+    }
+  }
+  return rawAt ? ansi->Decode(raw, *rawAt) : ansi->Decode(raw);
+}
+
+// edited: whether the text is going to be changed (narrow texts then keep where each character
+// came from, so that every byte outside the change stays as it was).
+FileText Split(const std::vector<std::uint8_t>& bytes, std::optional<posix::AnsiConverter>& ansi,
+               bool edited) {
   FileText t;
   const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const text::ByteOrderMark mark = text::FindByteOrderMark(all);
   t.encoding = mark.encoding;
   t.bom = all.substr(0, mark.size);
   const std::string_view rest = all.substr(mark.size);
-  if (t.encoding == Encoding::kUtf16Le || t.encoding == Encoding::kUtf16Be) {
+  if (t.Wide()) {
     t.wide = text::Utf16FromBytes(rest.substr(0, rest.size() & ~std::size_t{1}),
                                   t.encoding == Encoding::kUtf16Be);
     if (rest.size() % 2 != 0) t.tail = rest.substr(rest.size() - 1);
   } else {
-    t.narrow = rest;
+    t.raw = rest;
+    t.narrow = DecodeNarrow(t.encoding, rest, ansi, edited ? &t.rawAt : nullptr);
   }
   return t;
 }
 
 std::vector<std::uint8_t> Join(const FileText& t) {
   std::vector<std::uint8_t> out(t.bom.begin(), t.bom.end());
-  if (t.encoding == Encoding::kUtf16Le || t.encoding == Encoding::kUtf16Be) {
+  if (t.Wide()) {
     out.reserve(out.size() + t.wide.size() * 2 + t.tail.size());
     const bool little = t.encoding == Encoding::kUtf16Le;
     for (const char16_t u : t.wide) {
@@ -73,36 +114,10 @@ std::vector<std::uint8_t> Join(const FileText& t) {
     }
     out.insert(out.end(), t.tail.begin(), t.tail.end());
   } else {
-    out.insert(out.end(), t.narrow.begin(), t.narrow.end());
+    out.insert(out.end(), t.raw.begin(), t.raw.end());
   }
   return out;
 }
-
-// Converts between UTF-8 and the file's code units.
-class Codec {
- public:
-  explicit Codec(Encoding encoding) : encoding_(encoding) {}
-  std::string Decode(std::string_view units) {
-    bool ascii = true;
-    for (const char c : units) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return std::string(units);  // the usual case: no conversion needed
-    if (encoding_ == Encoding::kUtf8) return text::FromUtf16(text::ToUtf16(units));
-    return Ansi().Decode(units);
-  }
-  std::string Decode(std::u16string_view units) { return text::FromUtf16(units); }
-  void Encode(std::string_view utf8, std::string& out) {
-    out += encoding_ == Encoding::kUtf8 ? std::string(utf8) : Ansi().Encode(utf8);
-  }
-  void Encode(std::string_view utf8, std::u16string& out) { out += text::ToUtf16(utf8); }
-
- private:
-  posix::AnsiConverter& Ansi() {
-    if (!ansi_) ansi_.emplace();
-    return *ansi_;
-  }
-  Encoding encoding_;
-  std::optional<posix::AnsiConverter> ansi_;
-};
 
 // ^Z (the DOS end of file) counts as a blank. Wine drops it wherever blanks are dropped; Windows
 // may drop only a final one: we follow Wine.
@@ -122,23 +137,29 @@ bool IsBreak(C c) {
   return c == '\r' || c == '\n';
 }
 
+std::string Utf8Of(std::string_view text) {
+  return std::string(text);  // narrow texts are decoded already
+}
+std::string Utf8Of(std::u16string_view units) {
+  return text::FromUtf16(units);
+}
+
 // Whether a name in the file equals wanted (UTF-8) without regard to ASCII case. ASCII names,
-// the usual case, are compared without decoding.
+// the usual case, are compared without converting.
 template <class C>
-bool NameEquals(std::basic_string_view<C> units, std::string_view wanted, Codec& codec) {
-  bool ascii = true;
-  for (const C c : units) {
-    if (static_cast<std::uint32_t>(c) >= 0x80) {
-      ascii = false;
-      break;
+bool NameEquals(std::basic_string_view<C> units, std::string_view wanted) {
+  if constexpr (sizeof(C) == 1) {
+    return EqualNoCase(units, wanted);
+  } else {
+    for (const C c : units) {
+      if (static_cast<std::uint32_t>(c) >= 0x80) return EqualNoCase(Utf8Of(units), wanted);
     }
+    if (units.size() != wanted.size()) return false;
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (AsciiLower(static_cast<char>(units[i])) != AsciiLower(wanted[i])) return false;
+    }
+    return true;
   }
-  if (!ascii) return EqualNoCase(codec.Decode(units), wanted);
-  if (units.size() != wanted.size()) return false;
-  for (size_t i = 0; i < units.size(); ++i) {
-    if (AsciiLower(static_cast<char>(units[i])) != AsciiLower(wanted[i])) return false;
-  }
-  return true;
 }
 
 // Where a section and a key stand in a file's text (offsets in code units).
@@ -153,8 +174,7 @@ struct Place {
 };
 
 template <class C>
-Place Find(std::basic_string_view<C> s, std::string_view section, std::string_view key,
-           Codec& codec) {
+Place Find(std::basic_string_view<C> s, std::string_view section, std::string_view key) {
   Place place;
   size_t pos = 0;
   while (pos < s.size()) {
@@ -178,7 +198,7 @@ Place Find(std::basic_string_view<C> s, std::string_view section, std::string_vi
         size_t ne = close - 1;
         while (nb < ne && IsBlank(s[nb])) ++nb;
         while (ne > nb && IsBlank(s[ne - 1])) --ne;
-        if (NameEquals(UpToNul(s.substr(nb, ne - nb)), section, codec)) {
+        if (NameEquals(UpToNul(s.substr(nb, ne - nb)), section)) {
           place.section = true;
           place.entriesEnd = end;
           place.entriesEndAtBreak = end < s.size();
@@ -193,7 +213,7 @@ Place Find(std::basic_string_view<C> s, std::string_view section, std::string_vi
     while (eq < e && s[eq] != '=') ++eq;
     size_t ne = eq;
     while (ne > b && IsBlank(s[ne - 1])) --ne;
-    if (!NameEquals(UpToNul(s.substr(b, ne - b)), key, codec)) continue;
+    if (!NameEquals(UpToNul(s.substr(b, ne - b)), key)) continue;
     place.key = true;
     place.hasValue = eq < e;
     place.valueBegin = place.hasValue ? eq + 1 : e;
@@ -206,15 +226,15 @@ Place Find(std::basic_string_view<C> s, std::string_view section, std::string_vi
 
 template <class C>
 std::string ReadIn(std::basic_string_view<C> s, const std::string& section, const std::string& key,
-                   const std::string& def, Codec& codec) {
-  const Place place = Find(s, section, key, codec);
+                   const std::string& def) {
+  const Place place = Find(s, section, key);
   if (!place.key || !place.hasValue) return def;
   std::basic_string_view<C> value =
       UpToNul(s.substr(place.valueBegin, place.valueEnd - place.valueBegin));
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
     value = value.substr(1, value.size() - 2);
   }
-  std::string text = codec.Decode(value);
+  std::string text = Utf8Of(value);
   if (text.size() > kMaxValue) {  // more bytes than units allowed: cut by UTF-16 units
     const std::u16string units = text::ToUtf16(text);
     if (units.size() > kMaxValue)
@@ -225,35 +245,30 @@ std::string ReadIn(std::basic_string_view<C> s, const std::string& section, cons
 
 // The line break the file uses first; CR LF for a file without one.
 template <class C>
-std::basic_string<C> LineBreakOf(std::basic_string_view<C> s) {
+std::string LineBreakOf(std::basic_string_view<C> s) {
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\n') return {C('\n')};
-    if (s[i] == '\r') {
-      if (i + 1 < s.size() && s[i + 1] == '\n') return {C('\r'), C('\n')};
-      return {C('\r')};
-    }
+    if (s[i] == '\n') return "\n";
+    if (s[i] == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? "\r\n" : "\r";
   }
-  return {C('\r'), C('\n')};
+  return "\r\n";
 }
 
+// One change of a parsed text: [from, to) is replaced by text (UTF-8).
+struct Edit {
+  size_t from = 0;
+  size_t to = 0;
+  std::string text;
+};
+
 template <class C>
-void WriteIn(std::basic_string<C>& s, const std::string& section, const std::string& key,
-             const std::string& value, Codec& codec) {
-  const std::basic_string_view<C> view(s);
-  const Place place = Find(view, section, key, codec);
-  std::basic_string<C> text;
+Edit EditFor(std::basic_string_view<C> s, const std::string& section, const std::string& key,
+             const std::string& value) {
+  const Place place = Find(s, section, key);
   if (place.key) {
-    if (!place.hasValue) text += C('=');
-    codec.Encode(value, text);
-    s.replace(place.valueBegin, place.valueEnd - place.valueBegin, text);
-    return;
+    return {place.valueBegin, place.valueEnd, (place.hasValue ? "" : "=") + value};
   }
-  const std::basic_string<C> eol = LineBreakOf(view);
-  std::basic_string<C> entry;
-  codec.Encode(key, entry);
-  entry += C('=');
-  codec.Encode(value, entry);
-  entry += eol;
+  const std::string eol = LineBreakOf(s);
+  std::string entry = key + "=" + value + eol;
   if (place.section) {
     size_t at = place.entriesEnd;
     if (place.entriesEndAtBreak) {
@@ -261,15 +276,10 @@ void WriteIn(std::basic_string<C>& s, const std::string& section, const std::str
     } else {
       entry = eol + entry;
     }
-    s.insert(at, entry);
-    return;
+    return {at, at, entry};
   }
-  if (!s.empty() && !IsBreak(s.back())) s += eol;
-  s += C('[');
-  codec.Encode(section, s);
-  s += C(']');
-  s += eol;
-  s += entry;
+  const std::string before = !s.empty() && !IsBreak(s.back()) ? eol : "";
+  return {s.size(), s.size(), before + "[" + section + "]" + eol + entry};
 }
 
 }  // namespace
@@ -279,12 +289,10 @@ std::string ReadString(const std::string& path, const std::string& section, cons
   std::vector<std::uint8_t> bytes;
   std::string error;
   if (!files::ReadWholeFile(path, bytes, error)) return def;
-  const FileText t = Split(bytes);
-  Codec codec(t.encoding);
-  if (!t.bom.empty() && t.encoding != Encoding::kUtf8) {
-    return ReadIn(std::u16string_view(t.wide), section, key, def, codec);
-  }
-  return ReadIn(std::string_view(t.narrow), section, key, def, codec);
+  std::optional<posix::AnsiConverter> ansi;
+  const FileText t = Split(bytes, ansi, false);
+  if (t.Wide()) return ReadIn(std::u16string_view(t.wide), section, key, def);
+  return ReadIn(std::string_view(t.narrow), section, key, def);
 }
 
 bool WriteString(const std::string& path, const std::string& section, const std::string& key,
@@ -295,13 +303,21 @@ bool WriteString(const std::string& path, const std::string& section, const std:
   if (!exists && errno != ENOENT) return false;
   std::string error;
   if (exists && !files::ReadWholeFile(path, bytes, error)) return false;
-  FileText t = Split(bytes);
-  // A new file is ANSI, as Wine's WritePrivateProfileString makes it: read back the same way.
-  Codec codec(t.encoding);
-  if (t.encoding == Encoding::kUtf16Le || t.encoding == Encoding::kUtf16Be) {
-    WriteIn(t.wide, section, key, value, codec);
+  std::optional<posix::AnsiConverter> ansi;
+  FileText t = Split(bytes, ansi, true);
+  if (t.Wide()) {
+    const Edit edit = EditFor(std::u16string_view(t.wide), section, key, value);
+    t.wide.replace(edit.from, edit.to - edit.from, text::ToUtf16(edit.text));
   } else {
-    WriteIn(t.narrow, section, key, value, codec);
+    // A new file is ANSI, as Wine's WritePrivateProfileString makes it: read back the same way.
+    const Edit edit = EditFor(std::string_view(t.narrow), section, key, value);
+    std::string encoded = edit.text;
+    if (t.encoding != Encoding::kUtf8 && !IsAscii(encoded)) {
+      if (!ansi) ansi.emplace();
+      encoded = ansi->Encode(encoded);
+    }
+    const size_t from = t.rawAt[edit.from];
+    t.raw.replace(from, t.rawAt[edit.to] - from, encoded);
   }
   return files::ReplaceFile(path, Join(t));
 }

@@ -86,6 +86,19 @@ CASES = [
              wine=INVALID_TRAIL),
     Case("lst: lead byte with an invalid trail byte (81 20) in a line",
          fixture([b"m\x81 n"], mb("m\u30fbn")), wine=INVALID_TRAIL),
+    # The text is decoded before it is parsed: a lead byte takes a break, "]" or quote along.
+    *[ini_case("ini: %s" % label, bytes.fromhex(hexed)) for label, hexed in (
+        ("lead byte then LF", "5b4163636f756e745d0d0a4e616d653d61810a620d0a"),
+        ("lead byte then CR", "5b4163636f756e745d0d0a4e616d653d61810d620d0a"),
+        ("comment line ending in a lead byte", "5b4163636f756e745d0d0a3b63810a4e616d653d760d0a"),
+        ("lead byte then ]", "5b4163636f756e745d815d0d0a4e616d653d760d0a"),
+        ("lead byte then quote", "5b4163636f756e745d0d0a4e616d653d227681220d0a"))],
+    Case("lst: lead byte then LF", fixture(b"a\x81\nb\r\nc\r\n", mb("a\u30fbb"), mb("c"))),
+    # Ill-formed UTF-8 after a mark, as code page 65001 cuts it.
+    *[ini_case("ini: UTF-8 mark, Name=a %s b" % label,
+               b"\xef\xbb\xbf" + mailbox_ini(b"a" + bytes.fromhex(hexed) + b"b"))
+      for label, hexed in (("ED B0 80", "edb080"), ("F4 90 80 80", "f4908080"),
+                           ("E0 80 AF", "e080af"))],
     # Windows path rules: letter case, "..", trailing dots and blanks.
     Case("lst: A.MB, a.mb on disk, --data-dir a host folder", fixture(["A.MB"], mb("a.mb")),
          host_arg=True),

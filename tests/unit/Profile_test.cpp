@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
 #include "platform/Text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "TestPrefix.h"
+#endif
 
 namespace pelmora {
 namespace {
@@ -123,6 +130,25 @@ const Case kCases[] = {
        return s;
      }()},
     {"UTF-8 names", kBom + "[設定]\r\n名前=値\r\n", Call::kRead, "設定", "名前", "", "値"},
+    // After a UTF-8 mark, ill-formed pieces are cut as code page 65001 cuts them.
+    {"UTF-8 mark, an encoded surrogate",
+     kBom + "[Account]\r\nName=a\xED\xB0\x80"
+            "b\r\n",
+     Call::kRead, "Account", "Name", "",
+     "a\uFFFD\uFFFD"
+     "b"},
+    {"UTF-8 mark, beyond U+10FFFF",
+     kBom + "[Account]\r\nName=a\xF4\x90\x80\x80"
+            "b\r\n",
+     Call::kRead, "Account", "Name", "",
+     "a\uFFFD\uFFFD\uFFFD"
+     "b"},
+    {"UTF-8 mark, an overlong form",
+     kBom + "[Account]\r\nName=a\xE0\x80\xAF"
+            "b\r\n",
+     Call::kRead, "Account", "Name", "",
+     "a\uFFFD\uFFFD"
+     "b"},
     {"UTF-16LE mark", Le(u"[Account]\r\nName=ソフト表\r\n"), Call::kRead, "account", "NAME", "",
      "ソフト表"},
     {"UTF-16BE mark", Be(u"[Account]\nName=\"ソフト\"\n"), Call::kRead, "Account", "Name", "",
@@ -130,6 +156,16 @@ const Case kCases[] = {
 
     // Writing.
     {"new file", std::nullopt, Call::kWrite, "S", "k", "v", "[S]\r\nk=v\r\n"},
+    {"new file with an empty value", std::nullopt, Call::kWrite, "App", "key", "",
+     "[App]\r\nkey=\r\n"},
+    // What Windows writes; Wine drops the text from the first NUL on, so under Wine only what
+    // reads back is compared.
+    {"NUL bytes before the first section stay", "Data \0 before \0 first \0 section"s, Call::kWrite,
+     "section1", "key1", "string1",
+     "Data \0 before \0 first \0 section\r\n[section1]\r\nkey1=string1\r\n"s, true},
+    {"add a key after a NUL that follows the section's last line",
+     "[section1]\r\nkey1=string1\r\n\0"s, Call::kWrite, "section1", "key2", "string2",
+     "[section1]\r\nkey1=string1\r\n\0\r\nkey2=string2\r\n"s, true},
     {"empty file", "", Call::kWrite, "S", "k", "v", "[S]\r\nk=v\r\n"},
     {"replace in place", "[S]\r\nk=old\r\nz=1\r\n", Call::kWrite, "S", "k", "new",
      "[S]\r\nk=new\r\nz=1\r\n"},
@@ -172,6 +208,25 @@ const Case kCases[] = {
      Be(u"[S]\r\nName=表\r\nk=-1\r\n")},
 };
 
+// Code page 932, where a lead byte takes the byte after it whatever it is: the text is decoded
+// before a line break, "]", "=" or quote is looked for.
+const Case kCp932Cases[] = {
+    {"a lead byte before LF", "[Account]\r\nName=a\x81\nb\r\n", Call::kRead, "Account", "Name", "",
+     "a・b"},
+    {"a lead byte before CR", "[Account]\r\nName=a\x81\rb\r\n", Call::kRead, "Account", "Name", "",
+     "a・b"},
+    {"a comment line ending in a lead byte", "[Account]\r\n;c\x81\nName=v\r\n", Call::kRead,
+     "Account", "Name", "", ""},
+    {"a lead byte before ']'", "[Account]\x81]\r\nName=v\r\n", Call::kRead, "Account", "Name", "",
+     "v"},
+    {"a lead byte before a quote", "[Account]\r\nName=\"v\x81\"\r\n", Call::kRead, "Account",
+     "Name", "", "\"v・"},
+    {"replace a value holding a lead byte before LF", "[Account]\r\nName=a\x81\nb\r\nz=1\r\n",
+     Call::kWrite, "Account", "Name", "x", "[Account]\r\nName=x\r\nz=1\r\n"},
+    {"add after a line ending in a lead byte", "[Account]\r\n;c\x81\nName=v\r\n", Call::kWrite,
+     "Account", "Name", "x", "[Account]\r\n;c\x81\nName=v\r\nName=x\r\n", true},
+};
+
 // Every (section, key) of an INI text, for comparing two files by what reads back.
 std::vector<std::pair<std::string, std::string>> EntriesOf(const std::string& bytes) {
   const std::string text = text::Decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -196,33 +251,81 @@ std::vector<std::pair<std::string, std::string>> EntriesOf(const std::string& by
   return entries;
 }
 
+// Runs one case in a new folder.
+void Check(const Case& c) {
+  TempDir dir;
+  const std::string path = dir / "settings.ini";
+  if (c.file) test::WriteBytes(dir.Path() / "settings.ini", *c.file);
+  if (c.call == Call::kRead) {
+    EXPECT_EQ(profile::ReadString(path, c.section, c.key, c.text), c.expected);
+    EXPECT_EQ(test::ReadBytes(dir.Path() / "settings.ini"), c.file) << "a read changed the file";
+    return;
+  }
+  ASSERT_TRUE(profile::WriteString(path, c.section, c.key, c.text));
+  profile::Flush(path);
+  EXPECT_EQ(profile::ReadString(path, c.section, c.key, "(missing)"), c.text);
+  const std::optional<std::string> after = test::ReadBytes(dir.Path() / "settings.ini");
+  ASSERT_TRUE(after);
+  if (kByteExact || !c.layoutOnly) {
+    EXPECT_EQ(*after, c.expected);
+    return;
+  }
+  const std::string expectedPath = dir / "expected.ini";
+  test::WriteBytes(dir.Path() / "expected.ini", c.expected);
+  for (const auto& [section, key] : EntriesOf(c.expected)) {
+    EXPECT_EQ(profile::ReadString(path, section, key, "(missing)"),
+              profile::ReadString(expectedPath, section, key, "(missing)"))
+        << section << "/" << key;
+  }
+}
+
 TEST(Profile, TableOfCases) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
+    Check(c);
+  }
+}
+
+TEST(Profile, CodePage932IsDecodedBeforeItIsParsed) {
+#ifdef _WIN32
+  // The process's code page is the prefix's; the census comparison runs these in 932.
+  if (GetACP() != 932) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+#else
+  test::TestPrefix prefix;
+  prefix.SetCodePage("932");
+#endif
+  for (const Case& c : kCp932Cases) {
+    SCOPED_TRACE(c.what);
+    Check(c);
+  }
+}
+
+// Several writes in a row, from no file, as Windows lays them out.
+TEST(Profile, WritesInARow) {
+  const struct {
+    const char* what;
+    std::vector<std::array<const char*, 3>> writes;  // section, key, value
+    std::string expected;
+  } cases[] = {
+      {"three sections",
+       {{"section1", "key1", "string1"},
+        {"section2", "key2", "string2"},
+        {"section3", "key3", "string3"}},
+       "[section1]\r\nkey1=string1\r\n[section2]\r\nkey2=string2\r\n[section3]\r\nkey3="
+       "string3\r\n"},
+      {"one key again and again",
+       {{"App", "key", "1"}, {"App", "key", "22"}, {"App", "key", "333"}, {"App", "key", "4"}},
+       "[App]\r\nkey=4\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string path = dir / "settings.ini";
-    if (c.file) test::WriteBytes(dir.Path() / "settings.ini", *c.file);
-    if (c.call == Call::kRead) {
-      EXPECT_EQ(profile::ReadString(path, c.section, c.key, c.text), c.expected);
-      EXPECT_EQ(test::ReadBytes(dir.Path() / "settings.ini"), c.file) << "a read changed the file";
-      continue;
+    for (const auto& [section, key, value] : c.writes) {
+      ASSERT_TRUE(profile::WriteString(path, section, key, value));
     }
-    ASSERT_TRUE(profile::WriteString(path, c.section, c.key, c.text));
     profile::Flush(path);
-    EXPECT_EQ(profile::ReadString(path, c.section, c.key, "(missing)"), c.text);
-    const std::optional<std::string> after = test::ReadBytes(dir.Path() / "settings.ini");
-    ASSERT_TRUE(after);
-    if (kByteExact || !c.layoutOnly) {
-      EXPECT_EQ(*after, c.expected);
-      continue;
-    }
-    const std::string expectedPath = dir / "expected.ini";
-    test::WriteBytes(dir.Path() / "expected.ini", c.expected);
-    for (const auto& [section, key] : EntriesOf(c.expected)) {
-      EXPECT_EQ(profile::ReadString(path, section, key, "(missing)"),
-                profile::ReadString(expectedPath, section, key, "(missing)"))
-          << section << "/" << key;
-    }
+    EXPECT_EQ(test::ReadBytes(dir.Path() / "settings.ini"), c.expected);
   }
 }
 

@@ -130,6 +130,36 @@ TEST(TextDecodePosix, DecodedTextIsAlwaysValidUtf8) {
   }
 }
 
+// A settings file is edited byte for byte through the decoded text: decoding piece by piece must
+// give the whole text, and each piece must start where its bytes do (at never goes back, and a
+// lead byte's piece covers its second byte even when that is a break).
+TEST(TextDecodePosix, DecodingPieceByPieceGivesTheWholeText) {
+  const char* codePages[] = {"CP932", "CP1252", "UTF-8", "EUC-JP"};
+  const std::string starts("\x00\x0A\x41\x5D\x80\x81\x9F\xA0\xC2\xE0\xED\xF0\xF4\xF8\xFF", 15);
+  for (const char* codePage : codePages) {
+    SCOPED_TRACE(codePage);
+    posix::AnsiConverter converter(codePage);
+    int bad = 0;
+    for (const char x : starts) {
+      for (const char y : starts) {
+        for (const char z : starts) {
+          const std::string bytes = {x, y, '\x80', z, '\x40', y};
+          std::vector<std::size_t> at;
+          const std::string text = converter.Decode(bytes, at);
+          bool ordered = at.size() == text.size() + 1 && at.back() == bytes.size();
+          for (std::size_t i = 1; ordered && i < at.size(); ++i) ordered = at[i - 1] <= at[i];
+          if (text != converter.Decode(bytes) || !ordered) ++bad;
+        }
+      }
+    }
+    EXPECT_EQ(bad, 0);
+  }
+  posix::AnsiConverter cp932("CP932");
+  std::vector<std::size_t> at;
+  EXPECT_EQ(cp932.Decode("a\x81\nb", at), "a・b");
+  EXPECT_EQ(at, (std::vector<std::size_t>{0, 1, 1, 1, 3, 4}));
+}
+
 // Writing in the ANSI code page (the settings file): what Windows writes where iconv differs.
 TEST(TextDecodePosix, EncodeAsWindowsWrites) {
   struct Case {
