@@ -1,4 +1,4 @@
-#include "platform/qt/Timer_qt.h"
+#include "ui/qt/Timer_qt.h"
 
 #include <QTimer>
 

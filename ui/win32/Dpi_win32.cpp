@@ -1,4 +1,4 @@
-#include "platform/win32/Dpi_win32.h"
+#include "ui/win32/Dpi_win32.h"
 
 #include <array>
 

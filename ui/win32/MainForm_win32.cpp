@@ -3,7 +3,7 @@
 // clang-format off
 #include <windows.h>  // first: the other system headers build on it
 // clang-format on
-#include "platform/win32/MainForm_win32.h"
+#include "ui/win32/MainForm_win32.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -11,9 +11,9 @@
 #include <algorithm>
 
 #include "platform/Errors.h"
-#include "platform/win32/Dpi_win32.h"
 #include "platform/win32/Wide_win32.h"
 #include "ui/Layout.h"
+#include "ui/win32/Dpi_win32.h"
 
 namespace pelmora::win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/Application_qt.h"
+#include "ui/qt/Application_qt.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/qt/MainForm_qt.h"
 #include "ui/Title.h"
+#include "ui/qt/MainForm_qt.h"
 #include "workers/HandOver.h"
 #include "workers/Sub.h"
 

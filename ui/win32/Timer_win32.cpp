@@ -1,5 +1,5 @@
 // The window's timer: WM_TIMER messages to its owner window while it runs.
-#include "platform/win32/Timer_win32.h"
+#include "ui/win32/Timer_win32.h"
 
 #include "platform/Errors.h"
 

@@ -1,6 +1,6 @@
 // The menu bar, its drop-downs and the context menu, built from the layout; the items whose
 // enabled state the window's owner sets.
-#include "platform/win32/Menus_win32.h"
+#include "ui/win32/Menus_win32.h"
 
 #include "platform/win32/Wide_win32.h"
 #include "ui/Layout.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/Shell_qt.h"
+#include "ui/qt/Shell_qt.h"
 
 #include <QDesktopServices>
 #include <QString>

@@ -1,7 +1,7 @@
 // clang-format off
 #include <windows.h>  // first: the other system headers build on it
 // clang-format on
-#include "platform/win32/Shell_win32.h"
+#include "ui/win32/Shell_win32.h"
 
 #include <shellapi.h>
 

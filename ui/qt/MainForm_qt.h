@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/Toolkit.h"
-#include "platform/qt/ListView_qt.h"
-#include "platform/qt/Menus_qt.h"
-#include "platform/qt/StatusBar_qt.h"
-#include "platform/qt/Timer_qt.h"
 #include "ui/Layout.h"
 #include "ui/RowModel.h"
+#include "ui/qt/ListView_qt.h"
+#include "ui/qt/Menus_qt.h"
+#include "ui/qt/StatusBar_qt.h"
+#include "ui/qt/Timer_qt.h"
 
 class QMenu;
 

@@ -1,4 +1,4 @@
-#include "platform/qt/ListView_qt.h"
+#include "ui/qt/ListView_qt.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -7,8 +7,8 @@
 #include <QPalette>
 #include <algorithm>
 
-#include "platform/qt/MainForm_qt.h"
 #include "ui/Layout.h"
+#include "ui/qt/MainForm_qt.h"
 
 namespace pelmora::qt {
 namespace {

@@ -1,15 +1,15 @@
 // The application: the message loop and pumps, the message loop and pumps, the hand-over's wake,
 // the error box, the title and the ghosting switch.
-#include "platform/win32/Application_win32.h"
+#include "ui/win32/Application_win32.h"
 
 #include <commctrl.h>
 
 #include "platform/Process.h"
-#include "platform/win32/MainForm_win32.h"
 #include "platform/win32/SystemProc_win32.h"
 #include "platform/win32/Wide_win32.h"
 #include "ui/ErrorBox.h"
 #include "ui/Title.h"
+#include "ui/win32/MainForm_win32.h"
 #include "workers/HandOver.h"
 
 namespace pelmora::win32 {

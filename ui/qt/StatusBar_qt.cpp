@@ -1,4 +1,4 @@
-#include "platform/qt/StatusBar_qt.h"
+#include "ui/qt/StatusBar_qt.h"
 
 #include <qdrawutil.h>
 
@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "platform/qt/MainForm_qt.h"
 #include "ui/Layout.h"
+#include "ui/qt/MainForm_qt.h"
 
 namespace pelmora::qt {
 

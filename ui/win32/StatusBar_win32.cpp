@@ -2,7 +2,7 @@
 // clang-format off
 #include <windows.h>  // first: the other system headers build on it
 // clang-format on
-#include "platform/win32/StatusBar_win32.h"
+#include "ui/win32/StatusBar_win32.h"
 
 #include <commctrl.h>
 

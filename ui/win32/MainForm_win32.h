@@ -6,12 +6,12 @@
 #include <string>
 
 #include "platform/Toolkit.h"
-#include "platform/win32/Application_win32.h"
-#include "platform/win32/ListView_win32.h"
-#include "platform/win32/Menus_win32.h"
-#include "platform/win32/StatusBar_win32.h"
-#include "platform/win32/Timer_win32.h"
 #include "ui/RowModel.h"
+#include "ui/win32/Application_win32.h"
+#include "ui/win32/ListView_win32.h"
+#include "ui/win32/Menus_win32.h"
+#include "ui/win32/StatusBar_win32.h"
+#include "ui/win32/Timer_win32.h"
 
 namespace pelmora::win32 {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/MainForm_qt.h"
+#include "ui/qt/MainForm_qt.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 // clang-format off
 #include <windows.h>  // first: the other system headers build on it
 // clang-format on
-#include "platform/win32/ListView_win32.h"
+#include "ui/win32/ListView_win32.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/Menus_qt.h"
+#include "ui/qt/Menus_qt.h"
 
 #include <QAction>
 
