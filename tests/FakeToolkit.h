@@ -15,9 +15,9 @@
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-#include "platform/Toolkit.h"
 #include "scan/ScanMailBoxes.h"
 #include "ui/Layout.h"
+#include "ui/Toolkit.h"
 #include "workers/HandOver.h"
 
 namespace pelmora::fake {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/Toolkit.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora::layout {
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "platform/Registry.h"
-#include "platform/Toolkit.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
 #include "ui/RowModel.h"
+#include "ui/Toolkit.h"
 #include "workers/FileSystem.h"
 #include "workers/Sub.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Toolkit.h"
 #include "platform/win32/Wide_win32.h"
+#include "ui/Toolkit.h"
 #include "ui/win32/Application_win32.h"
 #include "ui/win32/MainForm_win32.h"
 #include "ui/win32/Menus_win32.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Toolkit.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora::qt {
 

@@ -4,8 +4,8 @@
 #include <QAbstractTableModel>
 #include <QTreeView>
 
-#include "platform/Toolkit.h"
 #include "ui/RowModel.h"
+#include "ui/Toolkit.h"
 
 class QMenu;
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Toolkit.h"
 #include "ui/Layout.h"
 #include "ui/RowModel.h"
+#include "ui/Toolkit.h"
 #include "ui/qt/ListView_qt.h"
 #include "ui/qt/Menus_qt.h"
 #include "ui/qt/StatusBar_qt.h"

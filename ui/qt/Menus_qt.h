@@ -1,7 +1,7 @@
 // The menu items whose enabled state the window sets. Main thread only.
 #pragma once
 
-#include "platform/Toolkit.h"
+#include "ui/Toolkit.h"
 
 class QAction;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Toolkit.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora::qt {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "platform/Toolkit.h"
 #include "ui/Layout.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora::qt {
 

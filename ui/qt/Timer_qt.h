@@ -1,7 +1,7 @@
 // Timer1 on a QTimer. Main thread only.
 #pragma once
 
-#include "platform/Toolkit.h"
+#include "ui/Toolkit.h"
 
 class QTimer;
 

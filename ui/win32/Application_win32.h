@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Toolkit.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora::win32 {
 

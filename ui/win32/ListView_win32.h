@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/Toolkit.h"
 #include "ui/RowModel.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora::win32 {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/Toolkit.h"
 #include "ui/RowModel.h"
+#include "ui/Toolkit.h"
 #include "ui/win32/Application_win32.h"
 #include "ui/win32/ListView_win32.h"
 #include "ui/win32/Menus_win32.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Toolkit.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora::win32 {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/Toolkit.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora::win32 {
 

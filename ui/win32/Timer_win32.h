@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "platform/Toolkit.h"
 #include "ui/Layout.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora::win32 {
 
