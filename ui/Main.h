@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/Registry.h"
+#include "scan/RowModel.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
-#include "ui/RowModel.h"
 #include "ui/Toolkit.h"
 #include "workers/FileSystem.h"
 #include "workers/Sub.h"

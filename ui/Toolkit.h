@@ -1,5 +1,5 @@
 // What the main window needs of a window toolkit. TPelmoraMain is written once against this;
-// platform/qt and platform/win32 implement it with drawing and event plumbing only: every rule of
+// ui/qt and ui/win32 implement it with drawing and event plumbing only: every rule of
 // the program lives in TPelmoraMain or the core. Main thread only, unless said otherwise.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/RowModel.h"
+#include "scan/RowModel.h"
 
 namespace pelmora::tk {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/RowModel.h"
+#include "scan/RowModel.h"
 #include "ui/Toolkit.h"
 
 namespace pelmora::contract {

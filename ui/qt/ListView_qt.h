@@ -4,7 +4,7 @@
 #include <QAbstractTableModel>
 #include <QTreeView>
 
-#include "ui/RowModel.h"
+#include "scan/RowModel.h"
 #include "ui/Toolkit.h"
 
 class QMenu;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "scan/RowModel.h"
 #include "ui/Layout.h"
-#include "ui/RowModel.h"
 #include "ui/Toolkit.h"
 #include "ui/qt/ListView_qt.h"
 #include "ui/qt/Menus_qt.h"

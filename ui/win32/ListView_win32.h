@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/RowModel.h"
+#include "scan/RowModel.h"
 #include "ui/Toolkit.h"
 
 namespace pelmora::win32 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/RowModel.h"
+#include "scan/RowModel.h"
 #include "ui/Toolkit.h"
 #include "ui/win32/Application_win32.h"
 #include "ui/win32/ListView_win32.h"

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "ui/Row.h"
+#include "scan/Row.h"
 
 namespace pelmora {
 
