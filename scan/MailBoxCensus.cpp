@@ -6,10 +6,11 @@
 
 namespace pelmora {
 
-MailBoxCensus::MailBoxCensus(CensusHost& host)
-    : FHost(host), FLanding(static_cast<SizeLanding*>(this), [](SizeLanding*) {}) {}
+MailBoxCensus::MailBoxCensus(CensusHost& host) : FHost(host) {}
 
-MailBoxCensus::~MailBoxCensus() = default;
+MailBoxCensus::~MailBoxCensus() {
+  FLanding.Cut();
+}
 
 std::string MailBoxFolder(std::string_view dataDir, std::string_view line) {
   return std::string(dataDir).append(line);

@@ -10,6 +10,7 @@
 
 #include "scan/RowModel.h"
 #include "workers/FileSystem.h"
+#include "workers/SizeLanding.h"
 #include "workers/Sub.h"
 
 namespace pelmora {
@@ -65,8 +66,8 @@ class MailBoxCensus : private SizeLanding {
   // Starts the size worker of `row` for `folder` in the latest scan. Throws the thread-creation
   // error when it cannot.
   virtual void StartWorker(int row, const std::string& folder);
-  // Where the census's workers land their sizes: gone with the census.
-  std::weak_ptr<SizeLanding> Landing() const { return FLanding; }
+  // Where the census's workers land their sizes: cut when the census goes.
+  const LandingHandle& Landing() const { return FLanding; }
 
  private:
   // The size text of `bytes` into the row's size cell, while `scan` is the latest and the row
@@ -79,8 +80,7 @@ class MailBoxCensus : private SizeLanding {
   // The census's own reference to the service; each worker holds its own.
   std::shared_ptr<IFileSystem3> FFileSystem;
   int FScan = 0;
-  // Owns nothing: it lends workers a weak reference that expires when the census goes.
-  const std::shared_ptr<SizeLanding> FLanding;
+  LandingHandle FLanding{*this};
 };
 
 }  // namespace pelmora

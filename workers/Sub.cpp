@@ -63,8 +63,7 @@ void WaitForWorkers(HandOver& handOver) {
 }
 
 TMyThread::TMyThread(std::int32_t N, std::string FolderName,
-                     std::shared_ptr<IFileSystem3> FileSystem, std::weak_ptr<SizeLanding> landing,
-                     int scan)
+                     std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan)
     : FN(N),
       FScan(scan),
       FFolderName(std::move(FolderName)),
@@ -72,8 +71,7 @@ TMyThread::TMyThread(std::int32_t N, std::string FolderName,
       FLanding(std::move(landing)) {}
 
 void TMyThread::Create(std::int32_t N, const std::string& FolderName,
-                       std::shared_ptr<IFileSystem3> FileSystem, std::weak_ptr<SizeLanding> landing,
-                       int scan) {
+                       std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan) {
   // Made before the worker: its first use allocates, and may fail, with nothing to release yet.
   Live& live = TheLive();
   // Every field is set before the body is queued, so the body always sees them.
@@ -104,13 +102,13 @@ void TMyThread::Run(TMyThread* worker) {
         try {
           worker->ShowSize();
         } catch (...) {
-          worker->FFatalException = std::current_exception();
+          // The worker ends as after a failed body: nothing is shown.
         }
       }
       Release(worker);
     });
   } catch (...) {
-    worker->FFatalException = std::current_exception();
+    // Why the body stopped goes with the worker: a failed worker shows nothing.
     Release(worker);
   }
 }
@@ -127,9 +125,8 @@ void TMyThread::Execute() {
 }
 
 void TMyThread::ShowSize() {
-  // A census that has gone (the window was released) takes no size.
-  if (const std::shared_ptr<SizeLanding> landing = FLanding.lock())
-    landing->LandSize(FScan, FN, FSize);
+  // A census that has gone (the window was released) has cut its landing and takes no size.
+  FLanding.Land(FScan, FN, FSize);
 }
 
 }  // namespace pelmora

@@ -4,23 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
 
 #include "workers/FileSystem.h"
+#include "workers/SizeLanding.h"
 
 namespace pelmora {
-
-// Where ShowSize lands a worker's size: the census that started it. Main thread only.
-class SizeLanding {
- public:
-  // The size of the folder at `row` as the scan numbered `scan` measured it.
-  virtual void LandSize(int scan, std::int32_t row, std::int64_t bytes) = 0;
-
- protected:
-  ~SizeLanding() = default;
-};
 
 class HandOver;
 
@@ -36,16 +26,15 @@ class TMyThread {
  public:
   // Starts a worker that releases itself when its body ends; the caller keeps nothing. `scan` is
   // the number of the scan that starts it, `landing` where its size goes (nowhere once it has
-  // expired). A null FileSystem ends the body at once, without a size.
+  // been cut). A null FileSystem ends the body at once, without a size.
   // Main thread. Throws Error("スレッド作成エラー: <system text>") when the pool has no thread to
   // run it (or memory runs out on the way); nothing of the worker is left then.
   static void Create(std::int32_t N, const std::string& FolderName,
-                     std::shared_ptr<IFileSystem3> FileSystem, std::weak_ptr<SizeLanding> landing,
-                     int scan);
+                     std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan);
 
  private:
   TMyThread(std::int32_t N, std::string FolderName, std::shared_ptr<IFileSystem3> FileSystem,
-            std::weak_ptr<SizeLanding> landing, int scan);
+            LandingHandle landing, int scan);
   // The body, on a pool thread: measures, then posts ShowSize to the main thread. The worker is
   // released once ShowSize has run (on the main thread) or the body has failed (on its thread).
   static void Run(TMyThread* worker);
@@ -60,8 +49,7 @@ class TMyThread {
   std::int64_t FSize = 0;
   std::shared_ptr<IFileSystem3> FFileSystem;
   std::shared_ptr<IFolder> FFolderObject;
-  std::weak_ptr<SizeLanding> FLanding;  // locked on the main thread only
-  std::exception_ptr FFatalException;   // why the body stopped; dropped with the worker
+  LandingHandle FLanding;
 };
 
 }  // namespace pelmora

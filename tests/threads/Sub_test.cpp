@@ -93,7 +93,7 @@ class FakeList : public CensusHost, public RowView {
   }
   ~FakeList() override { census_.Rows().SetView(nullptr); }
 
-  std::weak_ptr<SizeLanding> Landing() const { return census_.Landing(); }
+  const LandingHandle& Landing() const { return census_.Landing(); }
   std::string Size(int row) const { return census_.Rows().SubItem(row, kSizeItem); }
   int SubItems(int row) const { return census_.Rows().SubItemCount(row); }
 
@@ -197,13 +197,13 @@ TEST(TMyThread, AnEarlierScansSizeNeverLandsInANewerScansRow) {
 TEST(TMyThread, ASizeForACensusThatHasGoneLandsNowhere) {
   auto fs = std::make_shared<FakeFileSystem>(
       std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, 0}}});
-  std::weak_ptr<SizeLanding> landing;
+  LandingHandle landing;
   {
     FakeList list(1);
     landing = list.Landing();
     TMyThread::Create(0, "f", fs, list.Landing(), 1);
   }
-  EXPECT_TRUE(landing.expired());
+  EXPECT_TRUE(landing.IsCut());
   fs->Play(1);
   WaitForAll();
   EXPECT_EQ(LiveWorkers(), 0);
