@@ -45,36 +45,12 @@ void TPelmoraMain::Fire(tk::Event event) {
     switch (event) {
       case tk::Event::kNone:
         break;
-      case tk::Event::kFormShow:
-        FormShow();
-        break;
-      case tk::Event::kFile1Click:
-        File1Click();
-        break;
-      case tk::Event::kPopupMenu1Popup:
-        PopupMenu1Popup();
-        break;
-      case tk::Event::kOpenFolder1Click:
-        OpenFolder1Click();
-        break;
-      case tk::Event::kOpenFolder2Click:
-        OpenFolder2Click();
-        break;
-      case tk::Event::kListView1DblClick:
-        ListView1DblClick();
-        break;
-      case tk::Event::kRefresh1Click:
-        Refresh1Click();
-        break;
-      case tk::Event::kExit1Click:
-        Exit1Click();
-        break;
-      case tk::Event::kTimer1Timer:
-        Timer1Timer();
-        break;
-      case tk::Event::kStatusBar1Resize:
-        StatusBar1Resize();
-        break;
+#define PELMORA_EVENT_CASE(name) \
+  case tk::Event::k##name:       \
+    name();                      \
+    break;
+        PELMORA_EVENTS(PELMORA_EVENT_CASE)
+#undef PELMORA_EVENT_CASE
     }
   } catch (const std::exception& error) {
     ShowError(error);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scan/RowModel.h"
+#include "ui/Events.h"
 
 namespace pelmora::tk {
 
@@ -51,20 +52,13 @@ class Timer {
   virtual void SetEnabled(bool enabled) = 0;
 };
 
-// The events that a back end fires; TPelmoraMain runs the handler of the same name. The menus'
-// entries are in the command table (ui/Layout.h).
+// The events that a back end fires (ui/Events.h); TPelmoraMain runs the handler of the same name.
+// The menus' entries are in the command table (ui/Commands.h).
 enum class Event {
-  kNone,             // an entry that fires nothing (a separator, the About item)
-  kFormShow,         // the first show, before the window becomes visible
-  kFile1Click,       // the File menu drops down, before it is shown
-  kPopupMenu1Popup,  // the context menu is about to open
-  kOpenFolder1Click,
-  kOpenFolder2Click,
-  kListView1DblClick,
-  kRefresh1Click,
-  kExit1Click,
-  kTimer1Timer,
-  kStatusBar1Resize,
+  kNone,  // an entry that fires nothing (a separator, the About item)
+#define PELMORA_EVENT_ENTRY(name) k##name,
+  PELMORA_EVENTS(PELMORA_EVENT_ENTRY)
+#undef PELMORA_EVENT_ENTRY
 };
 
 class EventSink {
@@ -80,7 +74,8 @@ class EventSink {
 // Left or Top of a window that the window system has not placed yet; see MainForm.
 inline constexpr int kUnplaced = std::numeric_limits<int>::min();
 
-// The main window with its controls, built from ui/Layout.h, hidden until Show().
+// The main window with its controls, built from ui/Layout.h and ui/Commands.h, hidden until
+// Show().
 class MainForm {
  public:
   virtual ~MainForm() = default;

@@ -1,5 +1,7 @@
 // A size walk split over helper threads, under the thread sanitizer: subtrees walked on other
 // threads, their totals handed back, several walks sharing one set of helpers at once.
+#include "platform/Walk.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -8,7 +10,6 @@
 #include "TempDir.h"
 #include "fixtures/LinkedTree.h"
 #include "fixtures/ThreadHelpers.h"
-#include "platform/Folders.h"
 
 namespace pelmora::test {
 namespace {

@@ -12,6 +12,7 @@
 #include "TempDir.h"
 #include "fixtures/WalkTotals.h"
 #include "platform/Folders.h"
+#include "platform/Walk.h"
 #include "platform/posix/Listing_posix.h"
 #include "scan/Counts.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "platform/Folders.h"
+#include "platform/Walk.h"
 
 namespace pelmora::test {
 namespace {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "ui/Commands.h"
 #include "ui/Layout.h"
 
 namespace pelmora::qt {

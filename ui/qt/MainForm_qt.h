@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scan/RowModel.h"
+#include "ui/Commands.h"
 #include "ui/Layout.h"
 #include "ui/Toolkit.h"
 #include "ui/qt/ListView_qt.h"

@@ -12,6 +12,7 @@
 
 #include "platform/Errors.h"
 #include "platform/win32/Wide_win32.h"
+#include "ui/Commands.h"
 #include "ui/Layout.h"
 #include "ui/win32/Dpi_win32.h"
 

@@ -3,6 +3,7 @@
 #include "ui/win32/Menus_win32.h"
 
 #include "platform/win32/Wide_win32.h"
+#include "ui/Commands.h"
 #include "ui/Layout.h"
 
 namespace pelmora::win32 {
