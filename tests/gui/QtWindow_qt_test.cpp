@@ -19,8 +19,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "FakeToolkit.h"
-#include "gui/MailData.h"
+#include "fixtures/FakeToolkit.h"
+#include "fixtures/MailData.h"
 #include "gui/QtTestApp_qt.h"
 #include "ui/Layout.h"
 #include "ui/Main.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "platform/Errors.h"
 #include "platform/Threads.h"
 #include "scan/CountFormat.h"

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "fixtures/WalkTotals.h"
 #include "platform/Folders.h"
 #include "platform/Walk.h"

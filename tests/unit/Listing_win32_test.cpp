@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "platform/Walk.h"
 
 namespace pelmora::test {

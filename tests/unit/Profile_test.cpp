@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "platform/Text.h"
 
 namespace pelmora {

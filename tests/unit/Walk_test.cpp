@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
 #include "fixtures/LinkedTree.h"
+#include "fixtures/TempDir.h"
 #include "fixtures/ThreadHelpers.h"
 #include "fixtures/WalkTotals.h"
 

@@ -1,15 +1,14 @@
 // A size walk split over helper threads, under the thread sanitizer: subtrees walked on other
 // threads, their totals handed back, several walks sharing one set of helpers at once.
-#include "platform/Walk.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "TempDir.h"
 #include "fixtures/LinkedTree.h"
+#include "fixtures/TempDir.h"
 #include "fixtures/ThreadHelpers.h"
+#include "platform/Walk.h"
 
 namespace pelmora::test {
 namespace {

@@ -1,12 +1,11 @@
-#include "scan/Counts.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "platform/Errors.h"
 #include "platform/Threads.h"
+#include "scan/Counts.h"
 
 namespace pelmora::test {
 namespace {
