@@ -1,4 +1,4 @@
-// The main window: TPelmoraMain, written once against the toolkit layer (platform/Toolkit.h).
+// The main window: TPelmoraMain, written once against the toolkit layer (ui/Toolkit.h).
 // The Qt and Win32 back ends only draw and deliver events; every rule of the window lives here.
 //
 // Shutdown order: the close query drops the service and releases the settings object; from then on

@@ -12,7 +12,7 @@
 
 namespace pelmora::tk {
 
-// ListView1: shows the window owner's rows (ui/RowModel.h), which tell it of every change; it keeps
+// ListView1: shows the window owner's rows (scan/RowModel.h), which tell it of every change; it keeps
 // no texts of its own. Selection and columns are the list's.
 class ListView : public RowView {
  public:
