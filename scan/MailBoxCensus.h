@@ -46,7 +46,7 @@ class MailBoxCensus : private SizeLanding {
   CensusHost& Host() { return FHost; }
   RowModel& Rows() { return FRows; }
   const RowModel& Rows() const { return FRows; }
-  // The data folder of the latest scan that found one (a scan that finds none leaves it empty).
+  // The data folder the latest scan read (empty when there was none).
   const std::string& DataDir() const { return FDataDir; }
   // MailBoxFolder of the census's data folder.
   std::string FolderPath(std::string_view line) const { return MailBoxFolder(FDataDir, line); }
