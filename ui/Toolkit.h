@@ -12,8 +12,8 @@
 
 namespace pelmora::tk {
 
-// ListView1: shows the window owner's rows (scan/RowModel.h), which tell it of every change; it keeps
-// no texts of its own. Selection and columns are the list's.
+// ListView1: shows the window owner's rows (scan/RowModel.h), which tell it of every change; it
+// keeps no texts of its own. Selection and columns are the list's.
 class ListView : public RowView {
  public:
   virtual void Repaint() = 0;  // at once, not at the next idle moment
