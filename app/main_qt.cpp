@@ -4,12 +4,12 @@
 
 #include "platform/Process.h"
 #include "platform/Registry.h"
-#include "platform/qt/Application_qt.h"
-#include "platform/qt/ExitWhenSized_qt.h"
-#include "platform/qt/Shell_qt.h"
 #include "settings/IniFile.h"
 #include "ui/CommandLine.h"
 #include "ui/Program.h"
+#include "ui/qt/Application_qt.h"
+#include "ui/qt/ExitWhenSized_qt.h"
+#include "ui/qt/Shell_qt.h"
 
 int main(int argc, char** argv) {
   // Before the toolkit: --help and --version need no display, and no display gets one line.

@@ -6,12 +6,12 @@
 
 #include "platform/Process.h"
 #include "platform/Registry.h"
-#include "platform/win32/Application_win32.h"
 #include "platform/win32/Console_win32.h"
-#include "platform/win32/Shell_win32.h"
 #include "settings/IniFile.h"
 #include "ui/CommandLine.h"
 #include "ui/Program.h"
+#include "ui/win32/Application_win32.h"
+#include "ui/win32/Shell_win32.h"
 
 namespace {
 

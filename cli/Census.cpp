@@ -1,19 +1,16 @@
 #include "cli/Census.h"
 
 #include <exception>
-#include <memory>
 
 #include "cli/Report.h"
 #include "platform/Errors.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-#include "scan/DataDir.h"
+#include "scan/MailBoxCensus.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
 #include "ui/ErrorBox.h"
-#include "ui/RowModel.h"
-#include "workers/FileSystem.h"
 #include "workers/HandOver.h"
 #include "workers/Sub.h"
 
@@ -21,47 +18,24 @@ namespace pelmora::census {
 
 namespace {
 
-// The single scan's number: no other scan runs in this process.
-constexpr int kScan = 1;
-
-// The window without a window: the list lives in a row model that `report` receives once every
-// worker has ended; hand-overs are served while the scan pumps and, afterwards, until then. Main
-// thread only.
-class Headless : public ScanTarget, public SizeTarget {
+// The census's host without a window: the status text goes to the report; hand-overs are served
+// while the scan pumps. Main thread only.
+class Headless : public CensusHost {
  public:
-  Headless(Report& report, bool debugSwitch, std::shared_ptr<IFileSystem3> fileSystem)
-      : report_(report), debugSwitch_(debugSwitch), fileSystem_(std::move(fileSystem)) {}
+  Headless(Report& report, bool debugSwitch) : report_(report), debugSwitch_(debugSwitch) {}
 
-  void ClearRows() override { rows_.Clear(); }
-  void AppendRow(const std::string& caption) override { rows_.Append(caption); }
-  void AppendSubItem(const std::string& text) override { rows_.AppendSubItem(text); }
   void SetStatus(const std::string& text) override { report_.status = text; }
-  void RepaintList() override {}
   void RepaintStatus() override {}
+  void RepaintList() override {}
   bool ProcessMessages() override {
     HandOver::Main().ServePending();
     return true;
   }
   bool DebugSwitch() override { return debugSwitch_; }
-  void StartWorker(int index, const std::string& folder) override {
-    TMyThread::Create(index, folder, fileSystem_, kScan);
-  }
-
-  bool IsCurrentScan(int scan) const override { return scan == kScan; }
-  int RowCount() const override { return rows_.Count(); }
-  int SubItemCount(int row) const override { return rows_.SubItemCount(row); }
-  void SetSizeText(int row, const std::string& text) override {
-    rows_.SetSubItem(row, kSizeItem, text);
-  }
-
-  // The rows as the list holds them, into the report.
-  void FillReport() { report_.rows = rows_.Take(); }
 
  private:
   Report& report_;
   const bool debugSwitch_;
-  const std::shared_ptr<IFileSystem3> fileSystem_;
-  RowModel rows_;
 };
 
 }  // namespace
@@ -118,17 +92,16 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err) {
   std::optional<std::string> error;
   {
     // A folder given on the command line is used byte for byte.
-    std::unique_ptr<Registry> given;
-    if (options.dataDir) given = std::make_unique<GivenDataDir>(AsDataFolder(*options.dataDir));
-    Registry& registry = given ? *given : SystemRegistry();
+    std::optional<std::string> given;
+    if (options.dataDir) given = AsDataFolder(*options.dataDir);
     // The debug switch matters only when the registry names no folder.
     const bool debugSwitch =
-        !given &&
-        IniFile(SettingsPathFor(process::ExecutablePath())).ReadBool("Debug", "FDataDir", false);
-    Headless window(report, debugSwitch, CreateFileSystem());
-    SetSizeTarget(&window);
+        !given && ReadDebugSwitch(IniFile(SettingsPathFor(process::ExecutablePath())));
+    Headless host(report, debugSwitch);
+    MailBoxCensus census(host);
+    census.SetFileSystem(CreateFileSystem());
     try {
-      ScanMailBoxes(window, registry, report.dataDir);
+      ScanMailBoxes(census, SystemRegistry(), given);
     } catch (const std::exception& e) {
       // What the window's error box would show: the program's errors, and the library's
       // (std::bad_alloc when memory runs out).
@@ -136,8 +109,8 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err) {
     }
     // Workers started before an error still deliver.
     WaitForWorkers(HandOver::Main());
-    SetSizeTarget(nullptr);
-    window.FillReport();
+    report.dataDir = census.DataDir();
+    report.rows = census.Rows().Take();
   }
   if (options.json) {
     WriteJson(report, error, out);

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "cli/Census.h"
-#include "platform/Text.h"
+#include "platform/win32/Console_win32.h"
 
 // UTF-8 out, whether to a console or a pipe; LF line ends as on Linux.
 int wmain(int argc, wchar_t** argv) {
@@ -15,9 +15,7 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   try {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-      args.push_back(text::FromUtf16(reinterpret_cast<const char16_t*>(argv[i])));
+    const std::vector<std::string> args = win32::ArgumentsOf(argc, argv);
     census::Options options;
     if (const auto answer = census::ParseArguments(args, options))
       return cmdline::Print(*answer, std::cout, std::cerr);

@@ -16,26 +16,30 @@ std::string Digits(const ReportRow& row, int index) {
   return digits;
 }
 
+// The backslash escape of a character both formats escape the same way; nullptr for others.
+const char* CommonEscape(char c) {
+  switch (c) {
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\\':
+      return "\\\\";
+    default:
+      return nullptr;
+  }
+}
+
 // Output is UTF-8 even where the text holds a host folder's name that is not.
 std::string EscapeTsv(std::string_view raw) {
   std::string out;
   for (const char c : text::ValidUtf8(raw)) {
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += c;
-    }
+    if (const char* escaped = CommonEscape(c))
+      out += escaped;
+    else
+      out += c;
   }
   return out;
 }
@@ -43,30 +47,16 @@ std::string EscapeTsv(std::string_view raw) {
 std::string JsonString(std::string_view raw) {
   std::string out = "\"";
   for (const char c : text::ValidUtf8(raw)) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
+    if (const char* escaped = CommonEscape(c)) {
+      out += escaped;
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char unit[8];
+      std::snprintf(unit, sizeof unit, "\\u%04x", static_cast<unsigned>(c));
+      out += unit;
+    } else {
+      out += c;
     }
   }
   return out + "\"";

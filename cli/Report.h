@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "ui/RowModel.h"
+#include "scan/RowModel.h"
 
 namespace pelmora::census {
 

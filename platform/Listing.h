@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Folders.h"
+#include "platform/Walk.h"
 
 namespace pelmora::folders::listing {
 

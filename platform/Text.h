@@ -1,5 +1,6 @@
-// Text decoding for the files the program reads (Folder.lst, INI files), and the UTF conversions
-// both platform layers share. UTF-8 inside; every text these functions return is valid UTF-8.
+// Text decoding for the files the program reads (Folder.lst, INI files); the UTF conversions
+// both platform layers share are in Utf16.h. UTF-8 inside; every text these functions return is
+// valid UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Utf16.h"
 
 namespace pelmora::text {
 
@@ -19,37 +22,5 @@ std::string Decode(const std::vector<std::uint8_t>& bytes);
 // CP_ACP; POSIX: the prefix's code page, else the locale's, ja -> 932, with Windows' mappings).
 // One implementation per platform.
 std::string DecodeAnsi(std::string_view bytes);
-
-enum class Encoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
-
-struct ByteOrderMark {
-  Encoding encoding = Encoding::kAnsi;
-  std::size_t size = 0;  // bytes of the mark; 0 without one
-};
-
-// The mark at the start of bytes, if any: EF BB BF, FF FE or FE FF.
-ByteOrderMark FindByteOrderMark(std::string_view bytes);
-
-// UTF-8 <-> UTF-16 for the places that speak UTF-16 (Win32 calls, registry data). Ill-formed input
-// becomes U+FFFD: each sequence up to the first byte that breaks it; a lone surrogate unit.
-std::u16string ToUtf16(std::string_view utf8);
-std::string FromUtf16(std::u16string_view utf16);
-
-// UTF-16 code units as bytes, big- or little-endian; an odd last byte reads as U+FFFD.
-std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian);
-// Appends units as UTF-16LE bytes (registry data, UTF-16 files).
-void AppendUtf16Le(std::u16string_view units, std::vector<std::uint8_t>& out);
-
-// UTF-8 without a byte-order mark as Windows' code page 65001 decodes it: U+FFFD for each
-// ill-formed piece, cut where Windows cuts it; overlongs, surrogates and anything beyond U+10FFFF
-// never pass through.
-std::string DecodeUtf8AsWindows(std::string_view bytes);
-// How many bytes at the start of bytes DecodeUtf8AsWindows takes as one piece (a character or
-// one U+FFFD); decoding the pieces one by one gives the same text as decoding them together.
-std::size_t Utf8PieceAsWindows(std::string_view bytes);
-
-// text with every ill-formed sequence replaced by U+FFFD (as ToUtf16 cuts them): for text that came
-// from outside without decoding (host paths, names) before it is shown or printed.
-std::string ValidUtf8(std::string_view text);
 
 }  // namespace pelmora::text

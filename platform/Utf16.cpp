@@ -1,5 +1,5 @@
 // UTF-8 <-> UTF-16 and byte-order marks, shared by both platform layers.
-#include "platform/Text.h"
+#include "platform/Utf16.h"
 
 namespace pelmora::text {
 namespace {

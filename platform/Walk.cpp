@@ -2,6 +2,8 @@
 // recursion, so no depth overflows the stack), one queue of subfolders with their names in one
 // buffer, link loops cut along the way down, a bound on the folders held open, and whole subtrees
 // handed to idle helper threads.
+#include "platform/Walk.h"
+
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -9,7 +11,6 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/Folders.h"
 #include "platform/Listing.h"
 
 namespace pelmora::folders {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Folders.h"
+#include "platform/Walk.h"
 
 namespace pelmora {
 

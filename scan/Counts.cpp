@@ -1,6 +1,6 @@
 #include "scan/Counts.h"
 
-#include "platform/Folders.h"
+#include "platform/Walk.h"
 #include "scan/CountAhead.h"
 #include "scan/PathCheck.h"
 #include "workers/Pool.h"

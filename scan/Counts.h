@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Folders.h"
+#include "platform/Walk.h"
 
 namespace pelmora {
 

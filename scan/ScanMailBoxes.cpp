@@ -1,7 +1,6 @@
 #include "scan/ScanMailBoxes.h"
 
 #include <cstdint>
-#include <string_view>
 
 #include "platform/Profile.h"
 #include "scan/CountAhead.h"
@@ -23,49 +22,50 @@ std::string CountText(std::uint64_t count) {
   return FormatCount(static_cast<std::int64_t>(count)).value_or(std::string());
 }
 
-// A mailbox folder's path: the data folder followed by its Folder.lst line.
-std::string FolderPath(const std::string& dataDir, std::string_view line) {
-  return std::string(dataDir).append(line);
-}
-
 }  // namespace
 
-void ScanMailBoxes(ScanTarget& target, Registry& registry, std::string& dataDir) {
-  target.ClearRows();
-  target.SetStatus("");
-  dataDir = ReadDataDir(registry);
-  if (dataDir.empty()) {
-    if (!target.DebugSwitch()) {
-      target.SetStatus(kNoDataFolderText);
+void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
+                   const std::optional<std::string>& givenDataDir) {
+  CensusHost& host = census.Host();
+  RowModel& rows = census.Rows();
+  census.BeginScan();
+  rows.Clear();
+  host.SetStatus("");
+  census.SetDataDir(givenDataDir ? *givenDataDir : ReadDataDir(registry));
+  if (census.DataDir().empty()) {
+    if (!host.DebugSwitch()) {
+      host.SetStatus(kNoDataFolderText);
       return;
     }
-    dataDir = kFallbackDataDir;
+    census.SetDataDir(kFallbackDataDir);
   }
-  target.SetStatus(kDataFolderText + dataDir);
+  host.SetStatus(kDataFolderText + census.DataDir());
 
-  const FolderLines lines = ReadFolderList(dataDir + "Folder.lst");
-  CountAhead ahead(lines.size(),
-                   [&lines, dir = dataDir](std::size_t i) { return FolderPath(dir, lines[i]); });
+  const FolderLines lines = ReadFolderList(census.FolderPath("Folder.lst"));
+  // The runners read their own copy: a scan begun inside this one sets the census's data folder.
+  CountAhead ahead(lines.size(), [&lines, dir = census.DataDir()](std::size_t i) {
+    return MailBoxFolder(dir, lines[i]);
+  });
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line(lines[i]);
-    const std::string folder = FolderPath(dataDir, line);
-    target.AppendRow(profile::ReadString(folder + "\\MailBox.ini", "Account", "Name", ""));
-    target.AppendSubItem(line);
+    const std::string folder = census.FolderPath(line);
+    rows.Append(profile::ReadString(folder + "\\MailBox.ini", "Account", "Name", ""));
+    rows.AppendSubItem(line);
     MailBoxCounts counts(folder, ahead, i);
-    target.AppendSubItem(CountText(counts.Folders()));
+    rows.AppendSubItem(CountText(counts.Folders()));
     const std::uint64_t files = counts.Files();
-    target.SetStatus(" " + line);
-    target.AppendSubItem(CountText(files));
-    target.AppendSubItem("");
-    target.RepaintList();
-    // A newer scan or a close handled in there owns the window now: stop without touching it.
-    if (!target.ProcessMessages()) return;
+    host.SetStatus(" " + line);
+    rows.AppendSubItem(CountText(files));
+    rows.AppendSubItem("");
+    host.RepaintList();
+    // A newer scan or a close handled in there owns the census now: stop without touching it.
+    if (!census.Pump()) return;
   }
-  target.SetStatus(kDataFolderText + dataDir);
-  target.RepaintStatus();
+  host.SetStatus(kDataFolderText + census.DataDir());
+  host.RepaintStatus();
 
   for (std::size_t i = 0; i < lines.size(); ++i)
-    target.StartWorker(static_cast<int>(i), FolderPath(dataDir, lines[i]));
+    census.StartWorker(static_cast<int>(i), census.FolderPath(lines[i]));
 }
 
 }  // namespace pelmora

@@ -76,4 +76,8 @@ std::string SettingsPathFor(const std::string& executablePath) {
   return folder + "/pelmora.ini";
 }
 
+bool ReadDebugSwitch(const IniFile& ini) {
+  return ini.ReadBool("Debug", "FDataDir", false);
+}
+
 }  // namespace pelmora

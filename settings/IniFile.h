@@ -36,6 +36,10 @@ class IniFile {
   std::string path_;
 };
 
+// The settings switch Debug / FDataDir, off by default: a built-in data folder stands in when the
+// registry names none.
+bool ReadDebugSwitch(const IniFile& ini);
+
 // The settings file of an executable: the file beside it (SettingsBeside) where there is no user
 // settings folder (Windows) or where that file already exists (portable use); otherwise
 // "pelmora.ini" in the user settings folder, for both programs.

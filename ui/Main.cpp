@@ -5,6 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Folders.h"
+#include "scan/ScanMailBoxes.h"
 #include "ui/ErrorBox.h"
 
 namespace pelmora {
@@ -12,8 +13,6 @@ namespace {
 
 constexpr const char* kListSection = "ListView1";
 constexpr const char* kWindowSection = "Window";
-constexpr const char* kDebugSection = "Debug";
-constexpr const char* kDebugKey = "FDataDir";
 constexpr int kStartDelay = 500;  // ms from the first show to the first scan
 
 std::string ColumnKey(int column) {
@@ -29,14 +28,12 @@ TPelmoraMain::TPelmoraMain(tk::Application& application, tk::Shell& shell, Regis
       FRegistry(registry),
       FSettingsPath(std::move(settingsPath)),
       FCreateFileSystem(std::move(createFileSystem)),
-      FForm(application.CreateMainForm(*this, FRows)) {
-  FRows.SetView(&FForm->ListView1());
-  SetSizeTarget(this);
+      FForm(application.CreateMainForm(*this, FCensus.Rows())) {
+  FCensus.Rows().SetView(&FForm->ListView1());
 }
 
 TPelmoraMain::~TPelmoraMain() {
-  SetSizeTarget(nullptr);
-  FRows.SetView(nullptr);
+  FCensus.Rows().SetView(nullptr);
 }
 
 void TPelmoraMain::ShowError(const std::exception& error) {
@@ -48,36 +45,12 @@ void TPelmoraMain::Fire(tk::Event event) {
     switch (event) {
       case tk::Event::kNone:
         break;
-      case tk::Event::kFormShow:
-        FormShow();
-        break;
-      case tk::Event::kFile1Click:
-        File1Click();
-        break;
-      case tk::Event::kPopupMenu1Popup:
-        PopupMenu1Popup();
-        break;
-      case tk::Event::kOpenFolder1Click:
-        OpenFolder1Click();
-        break;
-      case tk::Event::kOpenFolder2Click:
-        OpenFolder2Click();
-        break;
-      case tk::Event::kListView1DblClick:
-        ListView1DblClick();
-        break;
-      case tk::Event::kRefresh1Click:
-        Refresh1Click();
-        break;
-      case tk::Event::kExit1Click:
-        Exit1Click();
-        break;
-      case tk::Event::kTimer1Timer:
-        Timer1Timer();
-        break;
-      case tk::Event::kStatusBar1Resize:
-        StatusBar1Resize();
-        break;
+#define PELMORA_EVENT_CASE(name) \
+  case tk::Event::k##name:       \
+    name();                      \
+    break;
+        PELMORA_EVENTS(PELMORA_EVENT_CASE)
+#undef PELMORA_EVENT_CASE
     }
   } catch (const std::exception& error) {
     ShowError(error);
@@ -96,7 +69,7 @@ bool TPelmoraMain::CloseQuery() {
 }
 
 void TPelmoraMain::FormShow() {
-  FFileSystem = FCreateFileSystem();
+  FCensus.SetFileSystem(FCreateFileSystem());
   FApplication.SetTitle(FForm->Caption());
   FApplication.DisableGhosting();
   FAppIni = std::make_unique<IniFile>(FSettingsPath);
@@ -121,7 +94,7 @@ void TPelmoraMain::FormShow() {
 
 void TPelmoraMain::FormCloseQuery(bool& CanClose) {
   (void)CanClose;  // a close query that runs to its end lets the close go on
-  FFileSystem.reset();
+  FCensus.SetFileSystem(nullptr);
   // Without a settings object (the first show stopped early, or an earlier close query saved)
   // nothing is written.
   if (FAppIni) {
@@ -187,7 +160,8 @@ void TPelmoraMain::OpenFolder2Click() {
 void TPelmoraMain::OpenFolder() {
   tk::ListView& list = ListView1();
   if (list.SelCount() <= 0) return;
-  const std::string path = FDataDir + FRows.SubItem(list.Selected(), kFolderNameItem);
+  const std::string path =
+      FCensus.FolderPath(FCensus.Rows().SubItem(list.Selected(), kFolderNameItem));
   // A Folder.lst line must never make the shell run a program.
   if (folders::Probe(path) == folders::PathKind::kFile) return;
   FShell.Open(FForm->NativeHandle(), path);
@@ -202,65 +176,30 @@ void TPelmoraMain::PopupMenu1Popup() {
 }
 
 void TPelmoraMain::ScanMailBoxes() {
-  ++FScan;
-  pelmora::ScanMailBoxes(*this, FRegistry, FDataDir);
-}
-
-void TPelmoraMain::ClearRows() {
-  FRows.Clear();
-}
-
-void TPelmoraMain::AppendRow(const std::string& caption) {
-  FRows.Append(caption);
-}
-
-void TPelmoraMain::AppendSubItem(const std::string& text) {
-  FRows.AppendSubItem(text);
+  pelmora::ScanMailBoxes(FCensus, FRegistry);
 }
 
 void TPelmoraMain::SetStatus(const std::string& text) {
   StatusBar1().SetPanelText(0, text);
 }
 
-void TPelmoraMain::RepaintList() {
-  ListView1().Repaint();
-}
-
 void TPelmoraMain::RepaintStatus() {
   StatusBar1().Repaint();
 }
 
+void TPelmoraMain::RepaintList() {
+  ListView1().Repaint();
+}
+
 bool TPelmoraMain::ProcessMessages() {
-  // The caller is the latest scan (an older one has already been told to stop); anything run
-  // by this pump that starts a scan or completes a close query makes it stale.
-  const int scan = FScan;
+  // A close query completed by this pump has released what a running scan would use.
   const int closeQueries = FCloseQueries;
   FApplication.ProcessMessages();
-  return scan == FScan && closeQueries == FCloseQueries;
+  return closeQueries == FCloseQueries;
 }
 
 bool TPelmoraMain::DebugSwitch() {
-  return FAppIni && FAppIni->ReadBool(kDebugSection, kDebugKey, false);
-}
-
-void TPelmoraMain::StartWorker(int index, const std::string& folder) {
-  TMyThread::Create(index, folder, FFileSystem, FScan);
-}
-
-bool TPelmoraMain::IsCurrentScan(int scan) const {
-  return scan == FScan;
-}
-
-int TPelmoraMain::RowCount() const {
-  return FRows.Count();
-}
-
-int TPelmoraMain::SubItemCount(int row) const {
-  return FRows.SubItemCount(row);
-}
-
-void TPelmoraMain::SetSizeText(int row, const std::string& text) {
-  FRows.SetSubItem(row, kSizeItem, text);
+  return FAppIni && ReadDebugSwitch(*FAppIni);
 }
 
 }  // namespace pelmora

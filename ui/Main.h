@@ -1,4 +1,4 @@
-// The main window: TPelmoraMain, written once against the toolkit layer (platform/Toolkit.h).
+// The main window: TPelmoraMain, written once against the toolkit layer (ui/Toolkit.h).
 // The Qt and Win32 back ends only draw and deliver events; every rule of the window lives here.
 //
 // Shutdown order: the close query drops the service and releases the settings object; from then on
@@ -11,21 +11,19 @@
 #include <string>
 
 #include "platform/Registry.h"
-#include "platform/Toolkit.h"
-#include "scan/ScanMailBoxes.h"
+#include "scan/MailBoxCensus.h"
 #include "settings/IniFile.h"
-#include "ui/RowModel.h"
+#include "ui/Toolkit.h"
 #include "workers/FileSystem.h"
-#include "workers/Sub.h"
 
 namespace pelmora {
 
-class TPelmoraMain : public tk::EventSink, public ScanTarget, public SizeTarget {
+class TPelmoraMain : public tk::EventSink, public CensusHost {
  public:
   using FileSystemFactory = std::function<std::shared_ptr<IFileSystem3>()>;
 
-  // Builds the form (hidden) and becomes the process-wide size target. settingsPath is the
-  // settings file; createFileSystem makes the service at the first show.
+  // Builds the form (hidden). settingsPath is the settings file; createFileSystem makes the
+  // service at the first show.
   TPelmoraMain(tk::Application& application, tk::Shell& shell, Registry& registry,
                std::string settingsPath, FileSystemFactory createFileSystem = CreateFileSystem);
   ~TPelmoraMain() override;
@@ -33,8 +31,8 @@ class TPelmoraMain : public tk::EventSink, public ScanTarget, public SizeTarget 
   TPelmoraMain& operator=(const TPelmoraMain&) = delete;
 
   tk::MainForm& Form() { return *FForm; }
-  const RowModel& Rows() const { return FRows; }
-  const std::string& DataDir() const { return FDataDir; }
+  const RowModel& Rows() const { return FCensus.Rows(); }
+  const std::string& DataDir() const { return FCensus.DataDir(); }
 
   // tk::EventSink: errors that escape a handler go to the default error box.
   void Fire(tk::Event event) override;
@@ -53,22 +51,12 @@ class TPelmoraMain : public tk::EventSink, public ScanTarget, public SizeTarget 
   void OpenFolder2Click();
   void Timer1Timer();
 
-  // ScanTarget.
-  void ClearRows() override;
-  void AppendRow(const std::string& caption) override;
-  void AppendSubItem(const std::string& text) override;
+  // CensusHost.
   void SetStatus(const std::string& text) override;
-  void RepaintList() override;
   void RepaintStatus() override;
+  void RepaintList() override;
   bool ProcessMessages() override;
   bool DebugSwitch() override;
-  void StartWorker(int index, const std::string& folder) override;
-
-  // SizeTarget.
-  bool IsCurrentScan(int scan) const override;
-  int RowCount() const override;
-  int SubItemCount(int row) const override;
-  void SetSizeText(int row, const std::string& text) override;
 
  private:
   tk::ListView& ListView1() { return FForm->ListView1(); }
@@ -84,17 +72,13 @@ class TPelmoraMain : public tk::EventSink, public ScanTarget, public SizeTarget 
   std::string FSettingsPath;
   FileSystemFactory FCreateFileSystem;
 
-  // ListView1's rows; made before the form, which shows them, and gone after it.
-  RowModel FRows;
+  // The census: ListView1's rows, FDataDir, the scan's number and the window's reference to the
+  // service (each worker holds its own). Made before the form, which shows its rows, and gone
+  // after it.
+  MailBoxCensus FCensus{*this};
   std::unique_ptr<tk::MainForm> FForm;
   // From the first show to the end of the first close query that completes.
   std::unique_ptr<IniFile> FAppIni;
-  std::string FDataDir;
-  // The window's reference; each worker holds its own.
-  std::shared_ptr<IFileSystem3> FFileSystem;
-  // The number of the latest scan: an older scan stops at its next pump, and an older worker's
-  // size is not written.
-  int FScan = 0;
   // Close queries that ran to their end: a scan that sees one while it pumps stops at once, using
   // nothing the query released. Its workers' sizes still land: when the close is called off (a
   // log-off), the rows live on.

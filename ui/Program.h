@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/Registry.h"
-#include "platform/Toolkit.h"
 #include "ui/Main.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora {
 

@@ -8,6 +8,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Folders.h"
+#include "platform/Walk.h"
 #include "workers/Pool.h"
 
 namespace pelmora {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Folders.h"
+#include "platform/Walk.h"
 
 namespace pelmora {
 

@@ -6,15 +6,12 @@
 
 #include "platform/Errors.h"
 #include "platform/Threads.h"
-#include "scan/CountFormat.h"
 #include "workers/HandOver.h"
 #include "workers/Pool.h"
 
 namespace pelmora {
 
 namespace {
-
-SizeTarget* sizeTarget = nullptr;  // main thread only
 
 // How many workers live, for WaitForWorkers. Never destroyed: workers may outlive main().
 struct Live {
@@ -39,10 +36,6 @@ void WorkerEnded() {
 }
 
 }  // namespace
-
-void SetSizeTarget(SizeTarget* target) {
-  sizeTarget = target;
-}
 
 int LiveWorkers() {
   Live& live = TheLive();
@@ -70,15 +63,19 @@ void WaitForWorkers(HandOver& handOver) {
 }
 
 TMyThread::TMyThread(std::int32_t N, std::string FolderName,
-                     std::shared_ptr<IFileSystem3> FileSystem, int scan)
-    : FN(N), FScan(scan), FFolderName(std::move(FolderName)), FFileSystem(std::move(FileSystem)) {}
+                     std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan)
+    : FN(N),
+      FScan(scan),
+      FFolderName(std::move(FolderName)),
+      FFileSystem(std::move(FileSystem)),
+      FLanding(std::move(landing)) {}
 
 void TMyThread::Create(std::int32_t N, const std::string& FolderName,
-                       std::shared_ptr<IFileSystem3> FileSystem, int scan) {
+                       std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan) {
   // Made before the worker: its first use allocates, and may fail, with nothing to release yet.
   Live& live = TheLive();
   // Every field is set before the body is queued, so the body always sees them.
-  auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), scan);
+  auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), std::move(landing), scan);
   {
     std::lock_guard lock(live.mutex);
     ++live.count;
@@ -105,13 +102,13 @@ void TMyThread::Run(TMyThread* worker) {
         try {
           worker->ShowSize();
         } catch (...) {
-          worker->FFatalException = std::current_exception();
+          // The worker ends as after a failed body: nothing is shown.
         }
       }
       Release(worker);
     });
   } catch (...) {
-    worker->FFatalException = std::current_exception();
+    // Why the body stopped goes with the worker: a failed worker shows nothing.
     Release(worker);
   }
 }
@@ -128,13 +125,8 @@ void TMyThread::Execute() {
 }
 
 void TMyThread::ShowSize() {
-  SizeTarget* const target = sizeTarget;
-  // An earlier scan's worker addresses rows that are no longer its own.
-  if (!target || !target->IsCurrentScan(FScan)) return;
-  if (FN < 0 || FN >= target->RowCount() || target->SubItemCount(FN) < 4) return;
-  const std::optional<std::string> text = FormatCount(FSize);
-  if (!text) return;
-  target->SetSizeText(FN, *text);
+  // A census that has gone (the window was released) has cut its landing and takes no size.
+  FLanding.Land(FScan, FN, FSize);
 }
 
 }  // namespace pelmora

@@ -4,29 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
 
 #include "workers/FileSystem.h"
+#include "workers/SizeLanding.h"
 
 namespace pelmora {
-
-// Where ShowSize writes: the main window's list. Main thread only.
-class SizeTarget {
- public:
-  virtual ~SizeTarget() = default;
-  // False once a newer scan than `scan` has started: its rows are not this worker's rows.
-  virtual bool IsCurrentScan(int scan) const = 0;
-  virtual int RowCount() const = 0;
-  virtual int SubItemCount(int row) const = 0;
-  // Replaces sub-item 3 (the size cell) of the row.
-  virtual void SetSizeText(int row, const std::string& text) = 0;
-};
-
-// The process-wide target that hand-overs reach (the one main window); nullptr when there is none.
-// Set and cleared on the main thread only. Workers never hold a pointer to it.
-void SetSizeTarget(SizeTarget* target);
 
 class HandOver;
 
@@ -41,15 +25,16 @@ void WaitForWorkers(HandOver& handOver);
 class TMyThread {
  public:
   // Starts a worker that releases itself when its body ends; the caller keeps nothing. `scan` is
-  // the number of the scan that starts it. A null FileSystem ends the body at once, without a size.
+  // the number of the scan that starts it, `landing` where its size goes (nowhere once it has
+  // been cut). A null FileSystem ends the body at once, without a size.
   // Main thread. Throws Error("スレッド作成エラー: <system text>") when the pool has no thread to
   // run it (or memory runs out on the way); nothing of the worker is left then.
   static void Create(std::int32_t N, const std::string& FolderName,
-                     std::shared_ptr<IFileSystem3> FileSystem, int scan);
+                     std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan);
 
  private:
   TMyThread(std::int32_t N, std::string FolderName, std::shared_ptr<IFileSystem3> FileSystem,
-            int scan);
+            LandingHandle landing, int scan);
   // The body, on a pool thread: measures, then posts ShowSize to the main thread. The worker is
   // released once ShowSize has run (on the main thread) or the body has failed (on its thread).
   static void Run(TMyThread* worker);
@@ -64,7 +49,7 @@ class TMyThread {
   std::int64_t FSize = 0;
   std::shared_ptr<IFileSystem3> FFileSystem;
   std::shared_ptr<IFolder> FFolderObject;
-  std::exception_ptr FFatalException;  // why the body stopped; dropped with the worker
+  LandingHandle FLanding;
 };
 
 }  // namespace pelmora

@@ -1,11 +1,12 @@
 // VariantToInt64: the conversion the size worker applies to the service's number.
+#include "workers/Variant.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
 
 #include "platform/Errors.h"
-#include "workers/FileSystem.h"
 
 namespace pelmora {
 

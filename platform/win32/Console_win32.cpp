@@ -8,14 +8,10 @@
 #include <algorithm>
 
 #include "platform/Text.h"
+#include "platform/win32/Wide_win32.h"
 
 namespace pelmora::win32 {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string utf16 = text::ToUtf16(utf8);
-  return std::wstring(utf16.begin(), utf16.end());
-}
 
 bool Usable(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
@@ -46,10 +42,14 @@ bool Write(HANDLE handle, const std::string& text) {
 std::vector<std::string> Arguments() {
   int count = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 1; argv && i < count; ++i)
-    args.push_back(text::FromUtf16(reinterpret_cast<const char16_t*>(argv[i])));
+  std::vector<std::string> args = argv ? ArgumentsOf(count, argv) : std::vector<std::string>();
   LocalFree(argv);
+  return args;
+}
+
+std::vector<std::string> ArgumentsOf(int argc, const wchar_t* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
   return args;
 }
 

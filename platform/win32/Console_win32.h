@@ -8,6 +8,8 @@ namespace pelmora::win32 {
 
 // The process's arguments after the program's name, as UTF-8.
 std::vector<std::string> Arguments();
+// argv's arguments after the program's name (a wmain's), as UTF-8.
+std::vector<std::string> ArgumentsOf(int argc, const wchar_t* const* argv);
 
 // Delivers a text that a console program would print: `out` on standard output, else `err` on
 // standard error. Where the starter handed over that handle (a pipe, a file), the text goes

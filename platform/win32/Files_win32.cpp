@@ -6,13 +6,12 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/win32/SystemText_win32.h"
+#include "platform/win32/Wide_win32.h"
 
 namespace pelmora::files {
-namespace {
 
-const wchar_t* W(const std::u16string& s) {
-  return reinterpret_cast<const wchar_t*>(s.c_str());
-}
+using win32::W;
+namespace {
 
 class HandleGuard {
  public:

@@ -8,17 +8,11 @@
 #include "platform/Text.h"
 #include "platform/win32/Listing_win32.h"
 #include "platform/win32/SystemText_win32.h"
+#include "platform/win32/Wide_win32.h"
 
 namespace pelmora::folders {
 
-namespace {
-
-std::wstring Wide(const std::string& s) {
-  const std::u16string u = text::ToUtf16(s);
-  return std::wstring(u.begin(), u.end());
-}
-
-}  // namespace
+using win32::Wide;
 
 PathKind Probe(const std::string& path) {
   const std::wstring w = Wide(path);

@@ -8,18 +8,16 @@
 #include <cstring>
 
 #include "platform/Text.h"
+#include "platform/win32/Wide_win32.h"
 
 namespace pelmora::folders::listing {
+
+using win32::Wide;
 
 namespace {
 
 bool IsSeparator(wchar_t c) {
   return c == L'\\' || c == L'/';
-}
-
-std::wstring Wide(const std::string& s) {
-  const std::u16string u = text::ToUtf16(s);
-  return std::wstring(u.begin(), u.end());
 }
 
 }  // namespace

@@ -2,15 +2,11 @@
 
 #include "platform/Profile.h"
 #include "platform/Text.h"
+#include "platform/win32/Wide_win32.h"
 
 namespace pelmora::profile {
-namespace {
 
-const wchar_t* W(const std::u16string& s) {
-  return reinterpret_cast<const wchar_t*>(s.c_str());
-}
-
-}  // namespace
+using win32::W;
 
 std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& def) {

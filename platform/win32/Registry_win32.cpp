@@ -2,13 +2,12 @@
 
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/win32/Wide_win32.h"
 
 namespace pelmora {
-namespace {
 
-const wchar_t* W(const std::u16string& s) {
-  return reinterpret_cast<const wchar_t*>(s.c_str());
-}
+using win32::W;
+namespace {
 
 // Closes the key on every path out of Read.
 class KeyGuard {

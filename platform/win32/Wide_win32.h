@@ -15,6 +15,11 @@ inline std::wstring Wide(std::string_view utf8) {
   return {s.begin(), s.end()};
 }
 
+// UTF-16 text as the Win32 call takes it.
+inline const wchar_t* W(const std::u16string& utf16) {
+  return reinterpret_cast<const wchar_t*>(utf16.c_str());
+}
+
 inline std::string Narrow(std::wstring_view utf16) {
   return text::FromUtf16(
       std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));

@@ -13,7 +13,7 @@
 #include <random>
 #include <thread>
 
-#include "adversarial/ChildRun_posix.h"
+#include "fixtures/ChildRun_posix.h"
 
 namespace pelmora::test {
 namespace {

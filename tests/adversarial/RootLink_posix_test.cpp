@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Folders.h"
+#include "platform/Walk.h"
 
 namespace pelmora::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <new>
 #include <set>
 
-#include "adversarial/ChildRun_posix.h"
+#include "fixtures/ChildRun_posix.h"
 #include "platform/Threads.h"
 
 namespace pelmora::test {

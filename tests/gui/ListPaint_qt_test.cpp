@@ -13,10 +13,10 @@
 #include <string>
 
 #include "gui/QtTestApp_qt.h"
-#include "platform/qt/Application_qt.h"
-#include "platform/qt/Frames_qt.h"
-#include "platform/qt/MainForm_qt.h"
-#include "ui/RowModel.h"
+#include "scan/RowModel.h"
+#include "ui/qt/Application_qt.h"
+#include "ui/qt/Frames_qt.h"
+#include "ui/qt/MainForm_qt.h"
 
 namespace pelmora {
 namespace {

@@ -7,9 +7,9 @@
 #include <thread>
 #include <utility>
 
-#include "FakeToolkit.h"
-#include "gui/HeldFileSystem.h"
-#include "gui/MailData.h"
+#include "fixtures/FakeToolkit.h"
+#include "fixtures/HeldFileSystem.h"
+#include "fixtures/MailData.h"
 #include "platform/Errors.h"
 #include "ui/Main.h"
 #include "ui/Program.h"

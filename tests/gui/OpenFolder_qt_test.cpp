@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "platform/qt/Shell_qt.h"
+#include "fixtures/TempDir.h"
+#include "ui/qt/Shell_qt.h"
 
 namespace pelmora::test {
 namespace {

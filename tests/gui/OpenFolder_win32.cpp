@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/Shell_win32.h"
 #include "platform/win32/Wide_win32.h"
+#include "ui/win32/Shell_win32.h"
 
 namespace pelmora::win32 {
 namespace {

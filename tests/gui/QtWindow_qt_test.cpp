@@ -19,14 +19,14 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "FakeToolkit.h"
-#include "gui/MailData.h"
+#include "fixtures/FakeToolkit.h"
+#include "fixtures/MailData.h"
 #include "gui/QtTestApp_qt.h"
-#include "platform/qt/Application_qt.h"
-#include "platform/qt/MainForm_qt.h"
 #include "ui/Layout.h"
 #include "ui/Main.h"
 #include "ui/Program.h"
+#include "ui/qt/Application_qt.h"
+#include "ui/qt/MainForm_qt.h"
 #include "workers/HandOver.h"
 
 namespace pelmora {

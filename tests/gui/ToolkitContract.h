@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Toolkit.h"
-#include "ui/RowModel.h"
+#include "scan/RowModel.h"
+#include "ui/Toolkit.h"
 
 namespace pelmora::contract {
 

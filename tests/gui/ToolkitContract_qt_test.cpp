@@ -5,9 +5,9 @@
 
 #include "gui/QtTestApp_qt.h"
 #include "gui/ToolkitContract.h"
-#include "platform/qt/Application_qt.h"
-#include "platform/qt/Frames_qt.h"
-#include "platform/qt/MainForm_qt.h"
+#include "ui/qt/Application_qt.h"
+#include "ui/qt/Frames_qt.h"
+#include "ui/qt/MainForm_qt.h"
 
 namespace pelmora::contract {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "FakeToolkit.h"
+#include "fixtures/FakeToolkit.h"
 
 namespace pelmora::contract {
 namespace {

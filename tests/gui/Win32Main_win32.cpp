@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "FakeToolkit.h"
-#include "gui/HeldFileSystem.h"
-#include "gui/MailData.h"
+#include "fixtures/FakeToolkit.h"
+#include "fixtures/HeldFileSystem.h"
+#include "fixtures/MailData.h"
 #include "gui/Win32Test_win32.h"
 #include "settings/IniFile.h"
 #include "ui/Main.h"

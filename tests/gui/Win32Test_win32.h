@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Toolkit.h"
-#include "platform/win32/Application_win32.h"
-#include "platform/win32/MainForm_win32.h"
-#include "platform/win32/Menus_win32.h"
 #include "platform/win32/Wide_win32.h"
+#include "ui/Toolkit.h"
+#include "ui/win32/Application_win32.h"
+#include "ui/win32/MainForm_win32.h"
+#include "ui/win32/Menus_win32.h"
 
 namespace pelmora::win32::testing {
 

@@ -6,6 +6,7 @@
 
 #include "gui/Win32Test_win32.h"
 #include "platform/Errors.h"
+#include "ui/Commands.h"
 #include "ui/Layout.h"
 #include "workers/HandOver.h"
 

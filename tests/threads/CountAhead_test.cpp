@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
 #include "fixtures/LinkedTree.h"
+#include "fixtures/TempDir.h"
 #include "fixtures/WalkTotals.h"
 #include "platform/Threads.h"
 

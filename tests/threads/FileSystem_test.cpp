@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "platform/Errors.h"
 
 namespace pelmora::test {

@@ -11,10 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "platform/Errors.h"
 #include "platform/Threads.h"
 #include "scan/CountFormat.h"
+#include "scan/MailBoxCensus.h"
 #include "workers/HandOver.h"
 #include "workers/Pool.h"
 
@@ -77,30 +78,42 @@ class FakeFileSystem : public IFileSystem3 {
   int turn_ = -1;
 };
 
-// The list as ShowSize sees it. Main thread only.
-class FakeList : public SizeTarget {
+// The rows as ShowSize reaches them: a census of `rows` rows of four cells (three in `shortRow`)
+// whose latest scan is `scan`; notes each size that lands. Main thread only.
+class FakeList : public CensusHost, public RowView {
  public:
-  explicit FakeList(int rows, int scan = 1)
-      : cells(rows, std::vector<std::string>(4)), scan_(scan) {
-    SetSizeTarget(this);
+  explicit FakeList(int rows, int scan = 1, int shortRow = -1) {
+    RowModel& model = census_.Rows();
+    for (int row = 0; row < rows; ++row) {
+      model.Append("");
+      for (int i = 0; i < (row == shortRow ? 3 : kSubItemCount); ++i) model.AppendSubItem("");
+    }
+    for (int i = 0; i < scan; ++i) census_.BeginScan();
+    model.SetView(this);
   }
-  ~FakeList() override { SetSizeTarget(nullptr); }
-  bool IsCurrentScan(int scan) const override { return scan == scan_; }
-  int RowCount() const override { return static_cast<int>(cells.size()); }
-  int SubItemCount(int row) const override { return static_cast<int>(cells[row].size()); }
-  void SetSizeText(int row, const std::string& text) override {
-    cells[row][3] = text;
+  ~FakeList() override { census_.Rows().SetView(nullptr); }
+
+  const LandingHandle& Landing() const { return census_.Landing(); }
+  std::string Size(int row) const { return census_.Rows().SubItem(row, kSizeItem); }
+  int SubItems(int row) const { return census_.Rows().SubItemCount(row); }
+
+  void SetStatus(const std::string&) override {}
+  void RepaintStatus() override {}
+  void RepaintList() override {}
+  bool ProcessMessages() override { return true; }
+  bool DebugSwitch() override { return false; }
+  void RowsCleared() override {}
+  void RowAppended(int) override {}
+  void CellChanged(int row, int) override {
     order.push_back(row);
     ++landed;
   }
-  std::string Size(int row) const { return cells[row][3]; }
 
-  std::vector<std::vector<std::string>> cells;  // sub-items 0-3 of each row
-  std::vector<int> order;                       // rows in the order their sizes landed
-  std::atomic<int> landed{0};                   // read by other threads
+  std::vector<int> order;      // rows in the order their sizes landed
+  std::atomic<int> landed{0};  // read by other threads
 
  private:
-  int scan_;
+  MailBoxCensus census_{*this};
 };
 
 void WaitForAll() {
@@ -116,7 +129,7 @@ TEST(TMyThread, SizesLandInTheirRowsInWhateverOrderTheyFinish) {
   });
   FakeList list(4);
   const char* folders[] = {"D\\a", "D\\b", "D\\c", "D\\d"};
-  for (int i = 0; i < 4; ++i) TMyThread::Create(i, folders[i], fs, 1);
+  for (int i = 0; i < 4; ++i) TMyThread::Create(i, folders[i], fs, list.Landing(), 1);
   std::thread player([&] { fs->Play(4, &list.landed); });
   WaitForAll();
   player.join();
@@ -139,7 +152,7 @@ TEST(TMyThread, FailuresLeaveTheirCellEmptyAndOthersFill) {
   });
   FakeList list(7);
   const char* folders[] = {"ok", "missing", "limit", "over", "null", "text", "huge"};
-  for (int i = 0; i < 7; ++i) TMyThread::Create(i, folders[i], fs, 1);
+  for (int i = 0; i < 7; ++i) TMyThread::Create(i, folders[i], fs, list.Landing(), 1);
   WaitForAll();
   EXPECT_EQ(list.Size(0), "5");
   EXPECT_EQ(list.Size(1), "");
@@ -149,7 +162,7 @@ TEST(TMyThread, FailuresLeaveTheirCellEmptyAndOthersFill) {
 
 TEST(TMyThread, NoServiceLeavesTheCellEmpty) {
   FakeList list(1);
-  TMyThread::Create(0, "anything", nullptr, 1);
+  TMyThread::Create(0, "anything", nullptr, list.Landing(), 1);
   WaitForAll();
   EXPECT_EQ(list.Size(0), "");
   EXPECT_TRUE(list.order.empty());
@@ -158,32 +171,49 @@ TEST(TMyThread, NoServiceLeavesTheCellEmpty) {
 TEST(TMyThread, ResultsForRowsThatAreGoneOrIncompleteAreDropped) {
   auto fs = std::make_shared<FakeFileSystem>(
       std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, -1}}});
-  FakeList list(2);
-  list.cells[1].resize(3);           // a row that has no size cell
-  TMyThread::Create(5, "f", fs, 1);  // a Refresh left fewer rows than this worker's position
-  TMyThread::Create(-1, "f", fs, 1);
-  TMyThread::Create(1, "f", fs, 1);
+  FakeList list(2, 1, /*shortRow=*/1);  // a row that has no size cell
+  TMyThread::Create(5, "f", fs, list.Landing(),
+                    1);  // a Refresh left fewer rows than this worker's position
+  TMyThread::Create(-1, "f", fs, list.Landing(), 1);
+  TMyThread::Create(1, "f", fs, list.Landing(), 1);
   WaitForAll();
   EXPECT_TRUE(list.order.empty());
-  EXPECT_EQ(list.cells[1].size(), 3u);
+  EXPECT_EQ(list.SubItems(1), 3);
 }
 
 TEST(TMyThread, AnEarlierScansSizeNeverLandsInANewerScansRow) {
   auto fs = std::make_shared<FakeFileSystem>(std::map<std::string, FakeFileSystem::Entry>{
       {"old", {std::int64_t{1}, -1}}, {"new", {std::int64_t{2}, -1}}});
   FakeList list(1, /*scan=*/2);
-  TMyThread::Create(0, "old", fs, 1);
-  TMyThread::Create(0, "new", fs, 2);
+  TMyThread::Create(0, "old", fs, list.Landing(), 1);
+  TMyThread::Create(0, "new", fs, list.Landing(), 2);
   WaitForAll();
   EXPECT_EQ(list.Size(0), "2");
   EXPECT_EQ(list.order, (std::vector<int>{0}));
+}
+
+// The window is released while its workers still measure: their sizes reach no census, and no
+// worker touches the census that has gone.
+TEST(TMyThread, ASizeForACensusThatHasGoneLandsNowhere) {
+  auto fs = std::make_shared<FakeFileSystem>(
+      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, 0}}});
+  LandingHandle landing;
+  {
+    FakeList list(1);
+    landing = list.Landing();
+    TMyThread::Create(0, "f", fs, list.Landing(), 1);
+  }
+  EXPECT_TRUE(landing.IsCut());
+  fs->Play(1);
+  WaitForAll();
+  EXPECT_EQ(LiveWorkers(), 0);
 }
 
 TEST(TMyThread, AClosedHandOverLetsWorkersEndWithoutWritingAnything) {
   auto fs = std::make_shared<FakeFileSystem>(
       std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, 0}}});
   FakeList list(1);
-  TMyThread::Create(0, "f", fs, 1);
+  TMyThread::Create(0, "f", fs, list.Landing(), 1);
   HandOver::Main().Close();  // the main loop has ended
   fs->Play(1);
   WaitForAll();
@@ -199,7 +229,7 @@ TEST(TMyThread, TheWorkerHoldsItsOwnReferenceToTheService) {
         std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{3}, 0}}});
     watch = fs;
     FakeList list(1);
-    TMyThread::Create(0, "f", fs, 1);
+    TMyThread::Create(0, "f", fs, list.Landing(), 1);
     fs.reset();  // the window lets go first
     EXPECT_FALSE(watch.expired());
     watch.lock()->Play(1);
@@ -226,13 +256,13 @@ TEST(TMyThread, ACreationFailureReportsTheSystemsTextAndLeavesNoWorkerBehind) {
     FakeList list(2);
     threads::testing::FailNext(threads::testing::Point::kSubmission, 1, c.how);
     try {
-      TMyThread::Create(0, "f", fs, 1);
+      TMyThread::Create(0, "f", fs, list.Landing(), 1);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_EQ(e.what(), "スレッド作成エラー: " + c.text);
     }
     EXPECT_EQ(LiveWorkers(), 0);
-    TMyThread::Create(1, "f", fs, 1);  // the next one runs as usual
+    TMyThread::Create(1, "f", fs, list.Landing(), 1);  // the next one runs as usual
     WaitForAll();
     EXPECT_EQ(list.Size(0), "");
     EXPECT_EQ(list.Size(1), "7");
@@ -256,7 +286,7 @@ TEST(TMyThread, BodiesDoNotHoldAThreadWhileTheirSizeWaitsForTheMainThread) {
     ++requests;
     arrived.notify_all();
   });
-  for (int i = 0; i < workers; ++i) TMyThread::Create(i, std::to_string(i), fs, 1);
+  for (int i = 0; i < workers; ++i) TMyThread::Create(i, std::to_string(i), fs, list.Landing(), 1);
   {
     std::unique_lock lock(mutex);
     arrived.wait(lock, [&] { return requests == workers; });
@@ -291,8 +321,9 @@ TEST(TMyThread, OneLargeMailBoxAmongSmallOnesIsMeasuredExactly) {
   }
   const auto fs = CreateFileSystem();
   FakeList list(9);
-  TMyThread::Create(0, tmp / "big", fs, 1);
-  for (int i = 0; i < 8; ++i) TMyThread::Create(i + 1, tmp / (std::to_string(i) + ".small"), fs, 1);
+  TMyThread::Create(0, tmp / "big", fs, list.Landing(), 1);
+  for (int i = 0; i < 8; ++i)
+    TMyThread::Create(i + 1, tmp / (std::to_string(i) + ".small"), fs, list.Landing(), 1);
   WaitForAll();
   EXPECT_EQ(list.Size(0), *FormatCount(bigSize));
   for (int i = 1; i < 9; ++i) EXPECT_EQ(list.Size(i), "3") << i;

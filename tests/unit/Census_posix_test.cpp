@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace pelmora::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TestPrefix.h"
+#include "fixtures/TestPrefix.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
 #include "platform/posix/HostPath_posix.h"

@@ -9,9 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "fixtures/WalkTotals.h"
 #include "platform/Folders.h"
+#include "platform/Walk.h"
 #include "platform/posix/Listing_posix.h"
 #include "scan/Counts.h"
 

@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "fixtures/WalkTotals.h"
 #include "unit/FailingListings.h"
 

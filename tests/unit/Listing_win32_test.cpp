@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "fixtures/WalkTotals.h"
-#include "platform/Folders.h"
+#include "platform/Walk.h"
 
 namespace pelmora::test {
 namespace {

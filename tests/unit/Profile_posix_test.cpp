@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "AsNobody_posix.h"
-#include "TestPrefix.h"
+#include "fixtures/AsNobody_posix.h"
+#include "fixtures/TestPrefix.h"
 #include "platform/Profile.h"
 
 namespace pelmora {

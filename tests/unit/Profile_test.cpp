@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "platform/Text.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include "TestPrefix.h"
+#include "fixtures/TestPrefix.h"
 #endif
 
 namespace pelmora {

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 
 extern char** environ;
 

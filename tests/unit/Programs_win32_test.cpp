@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 
 namespace pelmora::test {
 namespace {

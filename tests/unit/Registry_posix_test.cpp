@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "AsNobody_posix.h"
-#include "TestPrefix.h"
+#include "fixtures/AsNobody_posix.h"
+#include "fixtures/TestPrefix.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/posix/WinePrefix_posix.h"

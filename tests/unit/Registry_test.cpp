@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "platform/Text.h"
 
 #ifdef _WIN32

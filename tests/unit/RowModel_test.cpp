@@ -1,4 +1,4 @@
-#include "ui/RowModel.h"
+#include "scan/RowModel.h"
 
 #include <gtest/gtest.h>
 

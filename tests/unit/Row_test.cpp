@@ -1,4 +1,4 @@
-#include "ui/Row.h"
+#include "scan/Row.h"
 
 #include <gtest/gtest.h>
 

@@ -72,10 +72,10 @@ void RunCase(const ScanCase& c) {
   FakeRegistry registry = c.registry(dir);
   RecordingTarget target;
   target.debugSwitch = c.debugSwitch;
-  std::string dataDir = "stale";
+  target.SetDataDir("stale");
   std::string error;
   try {
-    ScanMailBoxes(target, registry, dataDir);
+    ScanMailBoxes(target, registry);
   } catch (const Error& e) {
     error = e.what();
   }
@@ -94,7 +94,7 @@ void RunCase(const ScanCase& c) {
   std::vector<std::pair<int, std::string>> workers;
   for (const auto& [i, folder] : c.expected.workers) workers.emplace_back(i, Replace(folder, dir));
   EXPECT_EQ(target.workers, workers);
-  EXPECT_EQ(dataDir, Replace(c.expected.dataDir, dir));
+  EXPECT_EQ(target.DataDir(), Replace(c.expected.dataDir, dir));
 
   const std::string want = Replace(c.expected.error, dir);
   if (want.starts_with("ファイル ")) {
@@ -278,9 +278,8 @@ TEST(ScanMailBoxes, PathErrorsLeaveEarlierRowsAndStartNoWorker) {
     data.File("Folder.lst", "A\r\nB\r\n" + c.line + "\r\nAcc\\Inbox\r\n");
     FakeRegistry registry = FakeRegistry::Text(data.Dir());
     RecordingTarget target;
-    std::string dataDir;
     try {
-      ScanMailBoxes(target, registry, dataDir);
+      ScanMailBoxes(target, registry);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_STREQ(e.what(), c.error);
@@ -297,8 +296,7 @@ TEST(ScanMailBoxes, FirstRowFailingKeepsTheDataFolderText) {
   data.File("Folder.lst", "Missing\r\n");
   FakeRegistry registry = FakeRegistry::Text(data.Dir());
   RecordingTarget target;
-  std::string dataDir;
-  EXPECT_THROW(ScanMailBoxes(target, registry, dataDir), Error);
+  EXPECT_THROW(ScanMailBoxes(target, registry), Error);
   EXPECT_EQ(target.Status(), kFound + data.Dir());
   EXPECT_EQ(target.rows, (Rows{{"", {"Missing"}}}));
 }
@@ -310,9 +308,8 @@ TEST(ScanMailBoxes, WorkerCreationFailureKeepsRowsAndEarlierWorkers) {
   FakeRegistry registry = FakeRegistry::Text(data.Dir());
   RecordingTarget target;
   target.failWorker = 1;
-  std::string dataDir;
   try {
-    ScanMailBoxes(target, registry, dataDir);
+    ScanMailBoxes(target, registry);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "スレッド作成エラー: test");
@@ -331,8 +328,7 @@ TEST(ScanMailBoxes, StopsWhenMessagesSayANewerScanOrACloseHappened) {
   RecordingTarget target;
   int pumps = 0;
   target.onMessages = [&] { return ++pumps < 2; };
-  std::string dataDir;
-  ScanMailBoxes(target, registry, dataDir);
+  ScanMailBoxes(target, registry);
   EXPECT_EQ(pumps, 2);
   EXPECT_EQ(target.rows, (Rows{kRowA, kRowB}));
   EXPECT_EQ(target.Status(), " B");
@@ -347,7 +343,6 @@ TEST(ScanMailBoxes, NestedScanOwnsTheListAfterwards) {
   data.File("Folder.lst", "A\r\nB\r\n");
   FakeRegistry registry = FakeRegistry::Text(data.Dir());
   RecordingTarget target;
-  std::string dataDir;
   int scans = 0;
   bool nested = false;
   target.onMessages = [&] {
@@ -355,13 +350,13 @@ TEST(ScanMailBoxes, NestedScanOwnsTheListAfterwards) {
     if (!nested) {
       nested = true;
       ++scans;
-      ScanMailBoxes(target, registry, dataDir);
+      ScanMailBoxes(target, registry);
       ++scans;
       return false;
     }
     return true;
   };
-  ScanMailBoxes(target, registry, dataDir);
+  ScanMailBoxes(target, registry);
   EXPECT_EQ(target.rows, (Rows{kRowA, kRowB}));
   EXPECT_EQ(target.workers, (std::vector<std::pair<int, std::string>>{{0, data.Dir() + "A"},
                                                                       {1, data.Dir() + "B"}}));
@@ -398,24 +393,17 @@ TEST(ScanMailBoxes, TwentyThousandMailBoxesEndExactlyOnBoundedThreads) {
   data.File("Folder.lst", list);
 
   // The window as the census has it: workers start for real, and hand-overs are served in pumps.
-  class Live : public RecordingTarget, public SizeTarget {
+  class Live : public RecordingTarget {
    public:
+    Live() { SetFileSystem(CreateFileSystem()); }
     void StartWorker(int index, const std::string& folder) override {
-      TMyThread::Create(index, folder, fileSystem, 1);
+      MailBoxCensus::StartWorker(index, folder);
     }
     bool ProcessMessages() override {
       HandOver::Main().ServePending();
       return true;
     }
-    bool IsCurrentScan(int scan) const override { return scan == 1; }
-    int RowCount() const override { return model.Count(); }
-    int SubItemCount(int row) const override { return model.SubItemCount(row); }
-    void SetSizeText(int row, const std::string& text) override {
-      model.SetSubItem(row, kSizeItem, text);
-    }
-    std::shared_ptr<IFileSystem3> fileSystem = CreateFileSystem();
   } target;
-  SetSizeTarget(&target);
 
   std::atomic<bool> done{false};
   std::atomic<int> peak{0};
@@ -428,8 +416,7 @@ TEST(ScanMailBoxes, TwentyThousandMailBoxesEndExactlyOnBoundedThreads) {
   });
 #endif
   FakeRegistry registry = FakeRegistry::Text(data.Dir());
-  std::string dataDir;
-  ScanMailBoxes(target, registry, dataDir);
+  ScanMailBoxes(target, registry);
   WaitForWorkers(HandOver::Main());
   done = true;
 #ifdef __linux__
@@ -437,7 +424,6 @@ TEST(ScanMailBoxes, TwentyThousandMailBoxesEndExactlyOnBoundedThreads) {
   // The main thread, the sampler, the pool and a thread or two of the sanitizers' own.
   EXPECT_LE(peak.load(), Pool::Main().Limit() + 4);
 #endif
-  SetSizeTarget(nullptr);
 
   ASSERT_EQ(target.rows.size(), static_cast<std::size_t>(kMailBoxes));
   EXPECT_EQ(target.workers.size(), 0u);  // they were started for real, not recorded

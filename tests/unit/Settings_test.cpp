@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "TempDir.h"
+#include "fixtures/TempDir.h"
 #include "platform/Errors.h"
 #include "settings/IniFile.h"
 

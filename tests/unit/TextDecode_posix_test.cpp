@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TestPrefix.h"
+#include "fixtures/TestPrefix.h"
 #include "platform/Text.h"
 #include "platform/posix/Ansi_posix.h"
 

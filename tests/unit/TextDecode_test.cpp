@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TestPrefix.h"
+#include "fixtures/TestPrefix.h"
 #include "platform/Text.h"
 
 #ifdef _WIN32

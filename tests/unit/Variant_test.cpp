@@ -1,9 +1,10 @@
+#include "workers/Variant.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "platform/Errors.h"
-#include "workers/FileSystem.h"
 
 namespace pelmora {
 namespace {

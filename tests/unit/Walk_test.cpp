@@ -1,12 +1,13 @@
 // The folder walk on both systems: links and the loops they make, trees deeper than the walk keeps
 // open, and the same totals whether or not helper threads take subtrees.
+#include "platform/Walk.h"
+
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
 #include "fixtures/LinkedTree.h"
+#include "fixtures/TempDir.h"
 #include "fixtures/ThreadHelpers.h"
 #include "fixtures/WalkTotals.h"
-#include "platform/Folders.h"
 
 namespace pelmora::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "platform/Folders.h"
+#include "platform/Walk.h"
 #include "settings/IniFile.h"
 #include "ui/ErrorBox.h"
 #include "workers/Pool.h"

@@ -1,0 +1,68 @@
+// The tree walk, as the counts and the size service need it. Paths are the program's own (Windows
+// style, or host paths on POSIX); the POSIX layer maps them through files::HostPath. Every function
+// is safe to call from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace pelmora::folders {
+
+// What a tree walk adds up.
+enum class Measure {
+  kFolders,  // entries with the folder attribute
+  kFiles,    // entries without it
+  kBytes,    // the apparent sizes of the entries without it
+};
+
+// Every measure of one walk; bytes only when the walk was asked for sizes.
+struct Totals {
+  std::uint64_t folders = 0;
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+
+  Totals& operator+=(const Totals& other) {
+    folders += other.folders;
+    files += other.files;
+    bytes += other.bytes;
+    return *this;
+  }
+  bool operator==(const Totals&) const = default;
+  std::uint64_t Of(Measure what) const {
+    return what == Measure::kFolders ? folders : what == Measure::kFiles ? files : bytes;
+  }
+};
+
+// Idle threads that a walk may hand whole subtrees to. Any thread.
+class WalkHelpers {
+ public:
+  virtual ~WalkHelpers() = default;
+  // Hands job to a thread that is idle now and returns true; returns false, leaving job with the
+  // caller, when none is. Never queues the job behind other work, so a walk that waits for the
+  // jobs it handed out cannot deadlock.
+  virtual bool TryRun(std::function<void()>& job) = 0;
+  // How many entries a walker counts itself before it offers subtrees. A hand-over wakes another
+  // thread, which costs more than listing a small folder; most mailboxes are small, and a large
+  // one passes the mark within its first folders.
+  virtual std::uint64_t LendAfter() const { return 256; }
+};
+
+// Walks every folder below `path`, iteratively, and adds up every measure over every entry except
+// "." and "..": hidden and system entries too; the folder itself is not counted. Sizes are read
+// only when `withSizes` is set (on Linux a stat per file). An entry with the folder attribute is
+// entered; links to folders carry that attribute and are entered as well, except that a folder
+// already on the way down from `path` (same volume and file identity) is counted but not entered
+// again. On Linux a folder on a pseudo file system (proc, sysfs, cgroup and the like: no user data,
+// some without end) is counted but not entered; FIFOs, sockets and devices are files of no size,
+// never opened. A folder that cannot be listed adds nothing below itself, and a file whose size
+// cannot be read adds no bytes. Returns false, with totals 0, when `path` itself cannot be listed.
+// With helpers, whole subtrees may be walked on their threads; the totals are the same, and Walk
+// returns only once every job it handed out has ended.
+bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers = nullptr);
+
+// The walk above for one measure.
+bool Walk(const std::string& path, Measure what, std::uint64_t& total,
+          WalkHelpers* helpers = nullptr);
+
+}  // namespace pelmora::folders

@@ -1,0 +1,38 @@
+#include "scan/MailBoxCensus.h"
+
+#include <optional>
+
+#include "scan/CountFormat.h"
+
+namespace pelmora {
+
+MailBoxCensus::MailBoxCensus(CensusHost& host) : FHost(host) {}
+
+MailBoxCensus::~MailBoxCensus() {
+  FLanding.Cut();
+}
+
+std::string MailBoxFolder(std::string_view dataDir, std::string_view line) {
+  return std::string(dataDir).append(line);
+}
+
+bool MailBoxCensus::Pump() {
+  // The caller is the latest scan (an older one has already been told to stop); anything run by
+  // this pump that begins a scan makes it stale.
+  const int scan = FScan;
+  const bool goOn = FHost.ProcessMessages();
+  return goOn && scan == FScan;
+}
+
+void MailBoxCensus::StartWorker(int row, const std::string& folder) {
+  TMyThread::Create(row, folder, FFileSystem, FLanding, FScan);
+}
+
+void MailBoxCensus::LandSize(int scan, std::int32_t row, std::int64_t bytes) {
+  // An earlier scan's worker addresses rows that are no longer its own.
+  if (scan != FScan) return;
+  const std::optional<std::string> text = FormatCount(bytes);
+  if (text) FRows.SetSubItem(row, kSizeItem, *text);
+}
+
+}  // namespace pelmora
