@@ -65,13 +65,16 @@ TEST(HostPath, AnExactNameIsKeptAtEachStepWhateverTheListingOrder) {
     TestPrefix prefix;
     const test::fs::path c = prefix.AddDrive('c');
     if (exactFirst) test::fs::create_directories(c / "box");
-    for (const char* other : others) test::WriteBytes(c / other / "x", "other");
+    for (const char* other : others) {
+      test::fs::create_directories(c / other);
+      test::WriteBytes(c / other / "x", "other");
+    }
     if (!exactFirst) test::fs::create_directories(c / "box");
     const std::string drive = test::Utf8(prefix.Path()) + "/dosdevices/c:";
-    EXPECT_EQ(files::HostPath("C:\box\x"), drive + "/box/x") << exactFirst;
+    EXPECT_EQ(files::HostPath("C:\\box\\x"), drive + "/box/x") << exactFirst;
     std::vector<std::uint8_t> bytes;
     std::string error;
-    EXPECT_FALSE(files::ReadWholeFile("C:\box\x", bytes, error)) << exactFirst;
+    EXPECT_FALSE(files::ReadWholeFile("C:\\box\\x", bytes, error)) << exactFirst;
     EXPECT_TRUE(bytes.empty()) << exactFirst;
   }
 }
