@@ -112,6 +112,7 @@ folders::Totals CountAhead::Take(std::size_t i) {
   s.mainWaits = false;
   slot.done = false;
   if (std::exchange(slot.refused, false)) {
+    if (s.refusedAt == i) s.refusedAt = kNone;  // refused after this row had passed its check
     lock.unlock();
     return WalkCounts(s.folder(i));
   }
