@@ -4,6 +4,7 @@
 // handed to idle helper threads.
 #include "platform/Walk.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -33,6 +34,21 @@ constexpr std::size_t kOpenFolders = 16;
 // folder has other subfolders waiting.
 constexpr std::size_t kSplitDepth = 3;
 constexpr std::size_t kStart = std::numeric_limits<std::size_t>::max();
+
+std::atomic<testing::FolderHook> folderHook{nullptr};
+
+// What every walker of one walk reads before it opens a folder. Both outlive the walk's jobs: the
+// walk waits for them before it returns.
+struct Context {
+  const std::string* path = nullptr;  // the walk's start path
+  const StopSignal* stop = nullptr;   // null: the walk is never stopped
+
+  bool Stopped() const {
+    if (const testing::FolderHook hook = folderHook.load(std::memory_order_acquire))
+      hook(*path, stop);
+    return stop && stop->IsSet();
+  }
+};
 
 // What the walkers of one walk with helpers share: owned jointly by the walk and its jobs.
 struct Shared {
@@ -68,15 +84,17 @@ struct Job {
   std::vector<Identity> above;
   std::size_t depth = 0;
   bool sizes = false;
+  Context context;
 };
 
 // One thread's walk below one open folder. Holds the folders on its way down; closes them all.
 class Walker {
  public:
-  Walker(Lister& lister, bool sizes, std::shared_ptr<Shared> shared, std::vector<Identity> above,
-         std::size_t depth)
+  Walker(Lister& lister, bool sizes, const Context& context, std::shared_ptr<Shared> shared,
+         std::vector<Identity> above, std::size_t depth)
       : lister_(lister),
         holds_(Lister::HoldsDescriptors()),
+        context_(context),
         shared_(std::move(shared)),
         above_(std::move(above)),
         depth_(depth),
@@ -89,7 +107,7 @@ class Walker {
   Walker& operator=(const Walker&) = delete;
 
   // Walks below the open folder start, which it takes over. identity: start's, when known. False
-  // when start cannot be listed.
+  // when start cannot be listed. Ends early, with part of the totals, once the walk is stopped.
   bool Run(Handle start, const Identity* identity) {
     const bool listed = Enter(start, kStart, identity);
     while (!frames_.empty()) {
@@ -101,6 +119,7 @@ class Walker {
       const std::size_t index = top.next++;
       Child child = tally_.children[index];
       if (child.link && child.known && OnPath(child.target)) continue;  // counted, not entered
+      if (context_.Stopped()) break;  // the destructor closes what is still open
       if (top.handle == kNoHandle && !Reopen()) continue;
       Handle handle = lister_.Open(frames_.back().handle, tally_.Name(child), child.link);
       if (handle == kNoHandle) continue;
@@ -247,6 +266,7 @@ class Walker {
       }
       job->depth = depth_ + frames_.size();
       job->sizes = tally_.sizes;
+      job->context = context_;
       run = [shared = shared_, job] { RunJob(shared, *job); };
       job->start = handle;
       job->lister = lister_.Split(job->start);
@@ -282,9 +302,13 @@ class Walker {
     Totals totals;
     std::exception_ptr error;
     try {
-      Walker walker(*job.lister, job.sizes, shared, std::move(job.above), job.depth);
-      walker.Run(job.start, job.known ? &job.identity : nullptr);
-      totals = walker.totals();
+      if (job.context.Stopped()) {
+        job.lister->Close(job.start);
+      } else {
+        Walker walker(*job.lister, job.sizes, job.context, shared, std::move(job.above), job.depth);
+        walker.Run(job.start, job.known ? &job.identity : nullptr);
+        totals = walker.totals();
+      }
     } catch (...) {
       error = std::current_exception();
     }
@@ -293,6 +317,7 @@ class Walker {
 
   Lister& lister_;
   const bool holds_;
+  const Context context_;
   std::shared_ptr<Shared> shared_;  // null: no helpers
   std::vector<Identity> above_;     // folders above the start folder, from the mailbox folder down
   const std::size_t depth_;         // the start folder's depth below the mailbox folder
@@ -303,14 +328,18 @@ class Walker {
 
 }  // namespace
 
-bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers) {
+bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers,
+          const StopSignal* stop) {
   totals = {};
+  const Context context{&path, stop};
+  if (context.Stopped()) return false;
   Lister lister;
   const Handle start = lister.OpenStart(path);
   if (start == kNoHandle) return false;
   if (!helpers) {
-    Walker walker(lister, withSizes, nullptr, {}, 0);
+    Walker walker(lister, withSizes, context, nullptr, {}, 0);
     const bool listed = walker.Run(start, nullptr);
+    if (stop && stop->IsSet()) return false;
     totals = walker.totals();
     return listed;
   }
@@ -320,13 +349,18 @@ bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* 
     Shared& shared;
     ~Waiter() { shared.Wait(); }
   } waiter{*shared};
-  Walker walker(lister, withSizes, shared, {}, 0);
+  Walker walker(lister, withSizes, context, shared, {}, 0);
   const bool listed = walker.Run(start, nullptr);
   shared->Wait();
+  if (stop && stop->IsSet()) return false;
   if (shared->error) std::rethrow_exception(shared->error);
   totals = walker.totals();
   totals += shared->totals;
   return listed;
+}
+
+void testing::SetFolderHook(FolderHook hook) {
+  folderHook.store(hook, std::memory_order_release);
 }
 
 bool Walk(const std::string& path, Measure what, std::uint64_t& total, WalkHelpers* helpers) {

@@ -3,6 +3,7 @@
 // is safe to call from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,6 +49,18 @@ class WalkHelpers {
   virtual std::uint64_t LendAfter() const { return 256; }
 };
 
+// Tells a walk to end early. Set by any thread; every walker of the walk, lent subtrees included,
+// reads it before it opens its next folder, so a walk that is told to stop ends once the folder in
+// hand has been listed.
+class StopSignal {
+ public:
+  void Set() { set_.store(true, std::memory_order_relaxed); }
+  bool IsSet() const { return set_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> set_{false};
+};
+
 // Walks every folder below `path`, iteratively, and adds up every measure over every entry except
 // "." and "..": hidden and system entries too; the folder itself is not counted. Sizes are read
 // only when `withSizes` is set (on Linux a stat per file). An entry with the folder attribute is
@@ -58,11 +71,25 @@ class WalkHelpers {
 // never opened. A folder that cannot be listed adds nothing below itself, and a file whose size
 // cannot be read adds no bytes. Returns false, with totals 0, when `path` itself cannot be listed.
 // With helpers, whole subtrees may be walked on their threads; the totals are the same, and Walk
-// returns only once every job it handed out has ended.
-bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers = nullptr);
+// returns only once every job it handed out has ended. With a stop signal that is set before the
+// walk has ended, no further folder is opened and Walk returns false with totals 0: a stopped
+// walk's partial counts are never anybody's result.
+bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers = nullptr,
+          const StopSignal* stop = nullptr);
 
 // The walk above for one measure.
 bool Walk(const std::string& path, Measure what, std::uint64_t& total,
           WalkHelpers* helpers = nullptr);
+
+namespace testing {
+
+// Called by every walker before it opens a folder, with the walk's start path and its stop signal
+// (null when it has none), on the walker's thread; a hook may block there, as a slow folder does.
+using FolderHook = void (*)(const std::string& start, const StopSignal* stop);
+
+// Tests only, while no walk runs: sets the hook (null: none).
+void SetFolderHook(FolderHook hook);
+
+}  // namespace testing
 
 }  // namespace pelmora::folders

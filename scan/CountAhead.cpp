@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "platform/Threads.h"
 #include "scan/Counts.h"
+#include "scan/PathCheck.h"
 #include "workers/Pool.h"
 
 namespace pelmora {
@@ -19,13 +21,28 @@ namespace {
 // runners seldom wait for the main thread; near enough that the counts are read just before
 // their rows are.
 constexpr std::size_t kAhead = 32;
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // One mailbox's walk ahead: slots[i % size] holds mailbox i's once a runner has claimed it.
 struct Slot {
   bool done = false;
+  bool refused = false;  // its path failed the runner's check: not walked
   folders::Totals totals;
   std::exception_ptr error;
 };
+
+// Whether the row's own path check lets the folder be walked. A failure of any kind (out of memory
+// too) leaves the mailbox to its row, which checks again and raises what it finds.
+bool Passes(const std::function<std::string(std::size_t)>& name, std::size_t index,
+            std::string& folder) {
+  try {
+    folder = name(index);
+    CheckFolderPath(folder);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -34,18 +51,28 @@ struct CountAhead::State {
   State(std::size_t n, std::function<std::string(std::size_t)> f)
       : count(n), folder(std::move(f)) {}
 
+  // Whether a runner may claim the next mailbox. mutex.
+  bool Claimable() const {
+    return !ending && claimed < count && claimed <= taken + kAhead && claimed <= refusedAt;
+  }
+
   const std::size_t count;
   const std::function<std::string(std::size_t)> folder;  // called by any thread
+  folders::StopSignal stop;  // set when the scan ends: every walk ahead stops at its next folder
+  // Held by a runner while it claims a mailbox and checks its path, so that the checks go in
+  // mailbox order and nothing is walked past a failed one. Runners only; taken before mutex.
+  std::mutex claiming;
   std::mutex mutex;
   std::condition_variable changed;                          // a walk ahead or a runner has ended
   std::vector<Slot> slots = std::vector<Slot>(kAhead + 1);  // mutex
-  std::size_t claimed = 0;  // mutex: the mailboxes before it are walked, or being walked
-  std::size_t taken = 0;    // mutex: the mailbox whose row is being made
-  int queued = 0;           // mutex: runners queued or running
-  int running = 0;          // mutex: runners inside their loop
-  bool mainWaits = false;   // mutex: the main thread waits for a walk ahead
-  bool refused = false;     // mutex: the pool took no runner once; none is asked for again
-  bool ending = false;      // mutex: runners stop after the walk in hand
+  std::size_t claimed = 0;        // mutex: the mailboxes before it are walked, or being walked
+  std::size_t taken = 0;          // mutex: the mailbox whose row is being made
+  std::size_t refusedAt = kNone;  // mutex: a runner's check failed here; no runner goes past it
+  int queued = 0;                 // mutex: runners queued or running
+  int running = 0;                // mutex: runners inside their loop
+  bool mainWaits = false;         // mutex: the main thread waits for a walk ahead
+  bool refused = false;           // mutex: the pool took no runner once; none is asked for again
+  bool ending = false;            // mutex: runners claim nothing more
 };
 
 CountAhead::CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder)
@@ -53,6 +80,7 @@ CountAhead::CountAhead(std::size_t count, std::function<std::string(std::size_t)
 
 CountAhead::~CountAhead() {
   State& s = *state_;
+  s.stop.Set();
   std::unique_lock lock(s.mutex);
   s.ending = true;
   s.changed.wait(lock, [&s] { return s.running == 0; });
@@ -65,10 +93,12 @@ folders::Totals CountAhead::Take(std::size_t i) {
   {
     const std::lock_guard lock(s.mutex);
     s.taken = i;
+    // The row has passed its own check: what a runner's check refused here may be walked on.
+    if (s.refusedAt == i) s.refusedAt = kNone;
     here = i >= s.claimed;
     if (here) s.claimed = i + 1;  // no runner has come this far: this one is walked here
     // Runners leave when they are far ahead; new ones come once the lead has shrunk to half.
-    if (!s.refused && s.claimed < s.count && s.claimed <= i + kAhead / 2) {
+    if (!s.refused && s.Claimable() && s.claimed <= i + kAhead / 2) {
       wanted = threads::Cores() - s.queued;
       if (wanted > 0) s.queued += wanted;
     }
@@ -81,8 +111,18 @@ folders::Totals CountAhead::Take(std::size_t i) {
   s.changed.wait(lock, [&slot] { return slot.done; });
   s.mainWaits = false;
   slot.done = false;
+  if (std::exchange(slot.refused, false)) {
+    if (s.refusedAt == i) s.refusedAt = kNone;  // refused after this row had passed its check
+    lock.unlock();
+    return WalkCounts(s.folder(i));
+  }
   if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
   return slot.totals;
+}
+
+int CountAhead::Runners() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->queued;
 }
 
 void CountAhead::StartRunners(int wanted) {
@@ -104,25 +144,45 @@ void CountAhead::StartRunners(int wanted) {
 }
 
 void CountAhead::Run(State& s) {
-  std::unique_lock lock(s.mutex);
-  ++s.running;
-  while (!s.ending && s.claimed < s.count && s.claimed <= s.taken + kAhead) {
-    const std::size_t index = s.claimed++;
-    Slot& slot = s.slots[index % s.slots.size()];
+  {
+    const std::lock_guard lock(s.mutex);
+    ++s.running;
+  }
+  for (;;) {
+    std::size_t index;
+    std::string folder;
+    bool passes;
+    {
+      const std::lock_guard claim(s.claiming);
+      {
+        const std::lock_guard lock(s.mutex);
+        if (!s.Claimable()) break;
+        index = s.claimed++;
+      }
+      passes = Passes(s.folder, index, folder);
+      if (!passes) {
+        const std::lock_guard lock(s.mutex);
+        s.refusedAt = index;
+      }
+    }
     folders::Totals totals;
     std::exception_ptr error;
-    lock.unlock();
-    try {
-      totals = WalkCounts(s.folder(index));
-    } catch (...) {
-      error = std::current_exception();
+    if (passes) {
+      try {
+        totals = WalkCounts(folder, &s.stop);
+      } catch (...) {
+        error = std::current_exception();
+      }
     }
-    lock.lock();
+    const std::lock_guard lock(s.mutex);
+    Slot& slot = s.slots[index % s.slots.size()];
     slot.totals = totals;
     slot.error = std::move(error);
+    slot.refused = !passes;
     slot.done = true;
     if (s.mainWaits) s.changed.notify_all();
   }
+  const std::lock_guard lock(s.mutex);
   --s.running;
   --s.queued;
   if (s.ending) s.changed.notify_all();

@@ -1,7 +1,8 @@
 // The count walks of the mailboxes after the one whose row is being made, run on the worker pool
 // while the main thread makes rows, so that most rows find their counts walked already. Only the
 // walks move: rows, their order, their path checks and their errors stay on the main thread, each
-// at its own row. Main thread only.
+// at its own row. A runner applies the row's own path check before it walks, in mailbox order, and
+// walks nothing at or past a mailbox whose check fails. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,8 @@ class CountAhead {
  public:
   // count mailboxes; folder(i) names the i-th. Nothing is walked before the first Take.
   CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder);
-  // Drops the walks not yet started and waits for the ones running.
+  // Drops the walks not yet started and stops the ones running; waits only until each has left
+  // the folder it is listing.
   ~CountAhead();
   CountAhead(const CountAhead&) = delete;
   CountAhead& operator=(const CountAhead&) = delete;
@@ -27,10 +29,13 @@ class CountAhead {
   // whenever the walks ahead run short. Throws what the walk threw, as a walk here would.
   folders::Totals Take(std::size_t i);
 
+  // Runners queued or running (tests).
+  int Runners() const;
+
  private:
   struct State;
-  // Queues `wanted` more runners on the pool, counted as queued already. A runner walks the next
-  // mailbox nobody has claimed, again and again, until it is far ahead of the rows.
+  // Queues `wanted` more runners on the pool, counted as queued already. A runner checks and walks
+  // the next mailbox nobody has claimed, again and again, until it is far ahead of the rows.
   void StartRunners(int wanted);
   // A runner's loop, on a pool thread.
   static void Run(State& state);

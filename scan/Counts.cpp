@@ -7,9 +7,9 @@
 
 namespace pelmora {
 
-folders::Totals WalkCounts(const std::string& path) {
+folders::Totals WalkCounts(const std::string& path, const folders::StopSignal* stop) {
   folders::Totals totals;
-  folders::Walk(path, false, totals, &Pool::Main());
+  folders::Walk(path, false, totals, &Pool::Main(), stop);
   return totals;
 }
 

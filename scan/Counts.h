@@ -12,8 +12,9 @@ namespace pelmora {
 class CountAhead;
 
 // One walk of a mailbox folder's tree for both counts, lending subtrees to idle pool threads. No
-// path check; a folder that cannot be listed counts nothing.
-folders::Totals WalkCounts(const std::string& path);
+// path check; a folder that cannot be listed counts nothing, and neither does a walk stopped
+// through `stop`.
+folders::Totals WalkCounts(const std::string& path, const folders::StopSignal* stop = nullptr);
 
 // Folders, or files, at every depth below the folder (itself not counted). Throws the path
 // check's Error first.

@@ -27,6 +27,17 @@ struct Request {
 }  // namespace
 
 struct HandOver::State {
+  // Once a request is queued it belongs to the queue: a wake that fails (the window's allocates)
+  // must not turn into an error of the request, whose owner would then end it a second time. The
+  // request waits for the next pump instead. Called with mutex held.
+  void Wake() noexcept {
+    if (!wake) return;
+    try {
+      wake();
+    } catch (...) {
+    }
+  }
+
   std::mutex mutex;
   std::deque<Request> queue;   // guarded by mutex, in arrival order
   std::function<void()> wake;  // guarded by mutex; called with it held
@@ -56,7 +67,7 @@ bool HandOver::Synchronize(const std::function<void()>& task) {
   std::unique_lock lock(state_->mutex);
   if (state_->closed) return false;
   state_->queue.push_back(Request{&waiter, nullptr});
-  if (state_->wake) state_->wake();
+  state_->Wake();
   waiter.done.wait(lock, [&waiter] { return waiter.finished; });
   if (waiter.error) std::rethrow_exception(waiter.error);
   return waiter.ran;
@@ -67,7 +78,7 @@ void HandOver::Post(std::function<void(bool served)> task) {
     std::lock_guard lock(state_->mutex);
     if (!state_->closed) {
       state_->queue.push_back(Request{nullptr, std::move(task)});
-      if (state_->wake) state_->wake();
+      state_->Wake();
       return;
     }
   }

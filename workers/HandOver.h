@@ -25,18 +25,19 @@ class HandOver {
   // Main thread, once its loop exists: how to wake the loop when a request arrives. The wake is
   // called on the worker's thread and must only post (never run the request itself). It runs
   // with the hand-over's lock held: once SetWake returns, the old wake is neither running nor
-  // called again.
+  // called again. A wake that throws is ignored: the request stays queued for the next pump.
   void SetWake(std::function<void()> wake);
 
   // Worker thread: has the main thread run task and waits for it. An exception thrown by task is
-  // carried back and rethrown here. False, with task not run, once the hand-over is closed.
+  // carried back and rethrown here. False, with task not run, once the hand-over is closed. Throws
+  // std::bad_alloc, task not run, when the request cannot be queued; never once it is.
   bool Synchronize(const std::function<void()>& task);
 
   // Any thread: has the main thread run task(true) later, in arrival order with every other
   // request, and returns at once. task runs exactly once: with true on the main thread, or with
   // false when the hand-over is closed first (on the closing thread, or at once on this one when it
   // is closed already). task must not throw. Throws std::bad_alloc, task not run, when the request
-  // cannot be queued.
+  // cannot be queued; once it is queued Post returns normally, whatever the wake does.
   void Post(std::function<void(bool served)> task);
 
   // Main thread: runs every request waiting now, one at a time in arrival order. Returns how many.

@@ -1,32 +1,39 @@
 // The count walks ahead of the rows, under the thread sanitizer: each mailbox gets its own totals
-// in turn, whoever walked it; a scan that ends early leaves no walk behind; with no pool thread to
-// be had the main thread walks every mailbox itself.
+// in turn, whoever walked it, also when the runners have gone as far ahead as they may; a scan that
+// ends early leaves no walk behind and waits for none; nothing is walked at or past a path the row
+// refuses; with no pool thread to be had the main thread walks every mailbox itself.
 #include "scan/CountAhead.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fixtures/HeldWalks.h"
 #include "fixtures/LinkedTree.h"
 #include "fixtures/TempDir.h"
 #include "fixtures/WalkTotals.h"
+#include "platform/Errors.h"
 #include "platform/Threads.h"
+#include "scan/PathCheck.h"
 
 namespace pelmora::test {
 namespace {
 
 using folders::Totals;
 
-// Mailbox k holds k % 4 subfolders, each with k % 5 files; every third one is missing.
+// Mailbox k holds k % 4 subfolders, each with k % 5 files; every third one is missing, unless
+// all are asked for.
 struct Boxes {
-  explicit Boxes(unsigned count) {
+  explicit Boxes(unsigned count, bool all = false) {
     for (unsigned k = 0; k < count; ++k) {
       const fs::path box = tmp.Path() / Numbered("box", k);
       paths.push_back(Utf8(box));
       Totals t;
-      if (k % 3 != 2) {
+      if (all || k % 3 != 2) {
         fs::create_directories(box);
         for (unsigned s = 0; s < k % 4; ++s) {
           fs::create_directories(box / Numbered("s", s));
@@ -75,6 +82,72 @@ TEST(CountAhead, EndsWithTheScanWhereverItStops) {
     }
     boxes.reset();  // the folders and their names go at once
   }
+}
+
+// Waits until every runner has left (each stops at the look-ahead limit or at a refused path).
+void WaitForRunners(const CountAhead& ahead) {
+  while (ahead.Runners() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The main thread waits at row 17 for a walk that is held until every other runner has gone as
+// far ahead as it may and left: those runners' slots (one beyond the limit would reuse row 17's)
+// must not mix with the rows still to come.
+TEST(CountAhead, HoldsTheRowUntilRunnersStopAtTheLimitAndEachRowStillGetsItsOwn) {
+  if (threads::Cores() < 2) GTEST_SKIP() << "needs a second runner beside the held one";
+  const Boxes boxes(70, /*all=*/true);
+  HeldWalks held(boxes.paths[17]);
+  CountAhead ahead = boxes.Ahead();
+  // Row 17 asks for runners; the runner held at mailbox 17 is let go once a runner has started at
+  // 17 + 32 and every other runner has left.
+  held.Release([&] { return held.Started(boxes.paths[49]) && ahead.Runners() == 1; });
+  for (std::size_t i = 0; i < boxes.paths.size(); ++i)
+    ASSERT_EQ(Boxes::Counts(ahead.Take(i)), boxes.expected[i]) << "mailbox " << i;
+}
+
+// A row whose path fails its check stops the scan there; the runners check each path before they
+// walk it, in order, so no folder of that row or of any row after it is opened, even when it
+// exists on disk.
+TEST(CountAhead, WalksNothingAtOrPastAPathTheRowRefuses) {
+  struct Case {
+    const char* what;
+    std::string name;  // the refused row's folder
+    bool made;         // a folder of that name exists
+  } cases[] = {
+      {"a folder that does not exist", "gone", false},
+#ifndef _WIN32
+      {"an invalid character", "bad|box", true},
+      {"a colon past the drive", "bad:box", true},
+#endif
+  };
+  constexpr std::size_t kRefused = 5;
+  for (const Case& c : cases) {
+    Boxes boxes(60, /*all=*/true);
+    boxes.paths[kRefused] = Utf8(boxes.tmp.Path() / c.name);
+    if (c.made) fs::create_directories(boxes.tmp.Path() / c.name / "sub");
+    const HeldWalks seen;
+    {
+      CountAhead ahead = boxes.Ahead();
+      for (std::size_t i = 0; i < kRefused; ++i)
+        ASSERT_EQ(Boxes::Counts(ahead.Take(i)), boxes.expected[i]) << c.what << ", mailbox " << i;
+      WaitForRunners(ahead);  // as far as they would ever go before the row raises
+      EXPECT_THROW(CheckFolderPath(boxes.paths[kRefused]), Error) << c.what;
+    }
+    for (std::size_t i = kRefused; i < boxes.paths.size(); ++i)
+      EXPECT_FALSE(seen.Started(boxes.paths[i])) << c.what << ": mailbox " << i << " was walked";
+  }
+}
+
+// A scan that ends while a walk ahead is in a folder that never ends: the walk is stopped at its
+// next folder and the end of the scan does not wait for the rest of it.
+TEST(CountAhead, EndingTheScanStopsAWalkInProgress) {
+  const Boxes boxes(40, /*all=*/true);
+  HeldWalks held(boxes.paths[3]);
+  {
+    CountAhead ahead = boxes.Ahead();
+    ASSERT_EQ(Boxes::Counts(ahead.Take(0)), boxes.expected[0]);
+    held.WaitUntilHolding();
+  }  // returns once the held walk has seen its stop signal
+  EXPECT_EQ(held.Holding(), 0);
 }
 
 // No pool thread can be had (refused, or out of memory on the way): every mailbox is walked here.

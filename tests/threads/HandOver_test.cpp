@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -139,6 +141,56 @@ TEST(HandOver, ManyRequestersEachGetTheirOwnAnswer) {
   EXPECT_EQ(handOver.ServePending(), kWorkers);
   for (auto& w : workers) w.join();
   EXPECT_EQ(served, std::vector<int>(kWorkers, 1));
+  handOver.SetWake(nullptr);
+}
+
+// A wake that throws (the window's wake allocates) after the request is queued. The request is
+// the queue's from then on: Post and Synchronize return as if the wake had worked, the request
+// runs at the next pump, and whoever owns it ends it exactly once.
+TEST(HandOver, AWakeThatThrowsOnlyDelaysTheRequestToTheNextPump) {
+  HandOver handOver;
+  std::atomic<int> wakes{0};
+  handOver.SetWake([&wakes] {
+    ++wakes;
+    throw std::bad_alloc();
+  });
+
+  // As a size worker posts: the request ends the worker, and so does the poster when Post throws.
+  for (int round = 0; round < 2; ++round) {
+    auto* worker = new int(41 + round);
+    int released = 0, shown = 0;
+    try {
+      handOver.Post([worker, &released, &shown](bool served) {
+        if (served) shown = *worker;
+        delete worker;
+        ++released;
+      });
+    } catch (const std::bad_alloc&) {
+      delete worker;  // Post threw, so nothing can have been queued
+      ++released;
+    }
+    EXPECT_EQ(handOver.ServePending(), 1) << round;
+    EXPECT_EQ(shown, 41 + round) << round;
+    EXPECT_EQ(released, 1) << round;
+  }
+
+  // A blocking request: Synchronize waits for its run rather than leaving it queued behind.
+  std::atomic<bool> threw{false}, ran{false};
+  bool answer = false;
+  std::thread requester([&] {
+    try {
+      answer = handOver.Synchronize([&ran] { ran = true; });
+    } catch (...) {
+      threw = true;
+    }
+  });
+  while (handOver.ServePending() == 0 && !threw)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  requester.join();
+  EXPECT_FALSE(threw.load());
+  EXPECT_TRUE(answer);
+  EXPECT_TRUE(ran.load());
+  EXPECT_EQ(wakes.load(), 3);
   handOver.SetWake(nullptr);
 }
 

@@ -1,7 +1,10 @@
 // A size walk split over helper threads, under the thread sanitizer: subtrees walked on other
-// threads, their totals handed back, several walks sharing one set of helpers at once.
+// threads, their totals handed back, several walks sharing one set of helpers at once, and a stop
+// that reaches every walker of a walk.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -40,6 +43,39 @@ TEST(SplitWalk, SeveralWalksShareHelpersAndKeepTheirTotals) {
   for (std::thread& t : walks) t.join();
   EXPECT_EQ(split, serial);
   EXPECT_GT(helpers.taken(), 0);
+}
+
+// Once a subtree has been lent, every walker waits at its next folder until the walk is stopped.
+std::atomic<ThreadHelpers*> lending{nullptr};
+std::atomic<int> waiting{0};
+
+void WaitForStopOnceLent(const std::string&, const folders::StopSignal* stop) {
+  ThreadHelpers* const helpers = lending.load();
+  if (!stop || !helpers || helpers->taken() == 0) return;
+  ++waiting;
+  while (!stop->IsSet()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  --waiting;
+}
+
+TEST(SplitWalk, AStopReachesTheLentSubtreesAndTheWalkGivesNothing) {
+  TempDir tmp;
+  FolderLinks links;
+  MakeLinkedTree(tmp.Path() / "box", 10, links);
+  ThreadHelpers helpers(4);
+  lending = &helpers;
+  folders::testing::SetFolderHook(&WaitForStopOnceLent);
+  folders::StopSignal stop;
+  folders::Totals totals{1, 1, 1};
+  bool listed = true;
+  std::thread walk([&] { listed = folders::Walk(tmp / "box", true, totals, &helpers, &stop); });
+  while (waiting.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop.Set();  // the walker and a helper wait at their next folder
+  walk.join();
+  folders::testing::SetFolderHook(nullptr);
+  lending = nullptr;
+  EXPECT_FALSE(listed);
+  EXPECT_EQ(totals, folders::Totals{});
+  EXPECT_EQ(waiting.load(), 0);
 }
 
 }  // namespace

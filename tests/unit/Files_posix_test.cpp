@@ -56,6 +56,29 @@ TEST(HostPath, AnExactNameIsPreferredOverOneDifferingInCase) {
   EXPECT_EQ(files::HostPath("C:\\BOX\\"), drive + "/BOX/");
 }
 
+// The exact name is tried first at every step, not only for the whole path: below "box" only
+// other spellings of it hold an "x", so "C:\box\x" names nothing, whichever folder a listing of
+// C: gives first.
+TEST(HostPath, AnExactNameIsKeptAtEachStepWhateverTheListingOrder) {
+  const char* others[] = {"BOX", "Box", "bOX", "BoX", "bOx", "boX", "BOx"};
+  for (const bool exactFirst : {true, false}) {
+    TestPrefix prefix;
+    const test::fs::path c = prefix.AddDrive('c');
+    if (exactFirst) test::fs::create_directories(c / "box");
+    for (const char* other : others) {
+      test::fs::create_directories(c / other);
+      test::WriteBytes(c / other / "x", "other");
+    }
+    if (!exactFirst) test::fs::create_directories(c / "box");
+    const std::string drive = test::Utf8(prefix.Path()) + "/dosdevices/c:";
+    EXPECT_EQ(files::HostPath("C:\\box\\x"), drive + "/box/x") << exactFirst;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(files::ReadWholeFile("C:\\box\\x", bytes, error)) << exactFirst;
+    EXPECT_TRUE(bytes.empty()) << exactFirst;
+  }
+}
+
 // Windows' rules on a path's text, before any name is looked up (as GetFullPathNameW gives them
 // under Wine).
 TEST(HostPath, WindowsRulesOnTheText) {
