@@ -278,19 +278,11 @@ TEST(TMyThread, BodiesDoNotHoldAThreadWhileTheirSizeWaitsForTheMainThread) {
   for (int i = 0; i < workers; ++i) folders[std::to_string(i)] = {std::int64_t{i}, -1};
   auto fs = std::make_shared<FakeFileSystem>(std::move(folders));
   FakeList list(workers);
-  std::mutex mutex;
-  std::condition_variable arrived;
-  int requests = 0;
-  HandOver::Main().SetWake([&] {
-    std::lock_guard lock(mutex);
-    ++requests;
-    arrived.notify_all();
-  });
+  HandOver::Main().SetWake([] {});
   for (int i = 0; i < workers; ++i) TMyThread::Create(i, std::to_string(i), fs, list.Landing(), 1);
-  {
-    std::unique_lock lock(mutex);
-    arrived.wait(lock, [&] { return requests == workers; });
-  }
+  // The loop is woken once for them all; the queue tells when every size waits.
+  while (HandOver::Main().Waiting() < workers)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(LiveWorkers(), workers);  // measured, not yet released
   EXPECT_TRUE(list.order.empty());
   EXPECT_EQ(HandOver::Main().ServePending(), workers);
