@@ -98,7 +98,9 @@ class Walker {
         shared_(std::move(shared)),
         above_(std::move(above)),
         depth_(depth),
-        tally_(sizes) {}
+        tally_(sizes) {
+    if (shared_) tally_.helpers = &shared_->helpers;
+  }
   ~Walker() {
     for (const Frame& f : frames_)
       if (f.handle != kNoHandle) lister_.Close(f.handle);

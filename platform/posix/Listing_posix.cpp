@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "platform/Files.h"
 #include "platform/Listing.h"
@@ -70,10 +73,156 @@ bool IsDotOrDotDot(const char* n) {
   return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
 }
 
+std::uint64_t SizeAt(int fd, const char* name) {
+  struct stat st;
+  if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_size <= 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+// The sizes of names, each with its terminator, in the open folder fd.
+std::uint64_t SizesOf(int fd, const std::string& names) {
+  std::uint64_t bytes = 0;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    bytes += SizeAt(fd, name);
+    at += std::strlen(name) + 1;
+  }
+  return bytes;
+}
+
+// Reads the sizes of one folder's files in batches, each handed to an idle helper when there is
+// one and read by the walker itself when there is none. One large flat folder is a single job for
+// the walk, which lends only subfolders; its stats are what share well. The folder stays open
+// until every batch has been read: the destructor waits for them.
+class SharedSizes {
+ public:
+  SharedSizes(int fd, WalkHelpers& helpers)
+      : fd_(fd),
+        helpers_(helpers),
+        batch_(helpers.LendAfter() < 16 ? 16 : 4 * helpers.LendAfter()),
+        state_(std::make_shared<State>()) {}
+  ~SharedSizes() { Wait(); }
+  SharedSizes(const SharedSizes&) = delete;
+  SharedSizes& operator=(const SharedSizes&) = delete;
+
+  void Add(const char* name) {
+    names_.append(name, std::strlen(name) + 1);
+    if (++count_ == batch_) Hand();
+  }
+
+  // Every size of the folder's files that were added: the last batch is read here.
+  std::uint64_t Finish() {
+    bytes_ += SizesOf(fd_, names_);
+    names_.clear();
+    count_ = 0;
+    Wait();
+    return bytes_ + state_->bytes;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;          // mutex: batches handed out and not yet read
+    std::uint64_t bytes = 0;  // mutex: their sizes
+  };
+
+  void Hand() {
+    auto names = std::make_shared<const std::string>(std::move(names_));
+    names_.clear();
+    count_ = 0;
+    std::function<void()> run = [state = state_, fd = fd_, names] {
+      const std::uint64_t bytes = SizesOf(fd, *names);
+      const std::lock_guard lock(state->mutex);
+      state->bytes += bytes;
+      if (--state->pending == 0) state->done.notify_all();
+    };
+    {
+      const std::lock_guard lock(state_->mutex);
+      ++state_->pending;
+    }
+    if (helpers_.TryRun(run)) return;
+    {
+      const std::lock_guard lock(state_->mutex);
+      --state_->pending;
+    }
+    bytes_ += SizesOf(fd_, *names);
+  }
+
+  void Wait() {
+    std::unique_lock lock(state_->mutex);
+    state_->done.wait(lock, [this] { return state_->pending == 0; });
+  }
+
+  const int fd_;
+  WalkHelpers& helpers_;
+  const std::size_t batch_;  // names a batch
+  std::shared_ptr<State> state_;
+  std::string names_;  // the batch being gathered
+  std::size_t count_ = 0;
+  std::uint64_t bytes_ = 0;  // read by the walker itself
+};
+
 }  // namespace
 
 int (*g_openSameMount)(int dirfd, const char* name, int flags) = OpenSameMount;
 ssize_t (*g_readEntries)(int fd, void* buffer, std::size_t bytes) = getdents64;
+
+namespace {
+
+// Adds every entry of the open folder fd to tally; with sharedSizes, the sizes of its plain files
+// are left to it.
+Listed ListEntries(int fd, char* buffer, Tally& tally, SharedSizes* sharedSizes) {
+  const bool sizes = tally.sizes;
+  struct stat st;
+  for (bool first = true;; first = false) {
+    const ssize_t n = g_readEntries(fd, buffer, kListBytes);
+    if (n == 0) return Listed::kAll;
+    if (n < 0) return first ? Listed::kNone : Listed::kPart;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (IsDotOrDotDot(name)) continue;
+      unsigned type = entry->d_type;
+      bool sized = false;  // st holds the entry's (or its target's) facts
+      if (type == DT_UNKNOWN) {
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          tally.File(0);
+          continue;
+        }
+        type = IFTODT(st.st_mode);
+        sized = true;
+      }
+      if (type == DT_LNK) {
+        // Only the target tells whether it is a folder; a broken link is a file of no size.
+        // FIFOs, sockets and devices are asked about, never opened.
+        sized = fstatat(fd, name, &st, 0) == 0;
+        if (sized && S_ISDIR(st.st_mode)) {
+          const Identity target{static_cast<std::uint64_t>(st.st_dev),
+                                static_cast<std::uint64_t>(st.st_ino)};
+          tally.Folder(name, std::strlen(name) + 1, true, &target);
+        } else {
+          tally.File(sized && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
+        }
+        continue;
+      }
+      if (type == DT_DIR) {
+        tally.Folder(name, std::strlen(name) + 1, false, nullptr);
+        continue;
+      }
+      if (sizes && !sized && sharedSizes) {
+        sharedSizes->Add(name);
+        tally.File(0);
+        continue;
+      }
+      if (sizes && !sized) sized = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      tally.File(sized && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
+    }
+  }
+}
+
+}  // namespace
 
 struct Lister::State {
   std::unique_ptr<char[]> buffer;  // the listing buffer, made by the first List
@@ -137,51 +286,13 @@ Handle Lister::Open(Handle parent, std::string_view name, bool link) {
 }
 
 Listed Lister::List(Handle folder, Tally& tally) {
-  const int fd = static_cast<int>(folder);
   if (!state_->buffer) state_->buffer = std::make_unique_for_overwrite<char[]>(kListBytes);
-  char* const buffer = state_->buffer.get();
-  const bool sizes = tally.sizes;
-  struct stat st;
-  for (bool first = true;; first = false) {
-    const ssize_t n = g_readEntries(fd, buffer, kListBytes);
-    if (n == 0) return Listed::kAll;
-    if (n < 0) return first ? Listed::kNone : Listed::kPart;
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      const char* name = entry->d_name;
-      if (IsDotOrDotDot(name)) continue;
-      unsigned type = entry->d_type;
-      bool sized = false;  // st holds the entry's (or its target's) facts
-      if (type == DT_UNKNOWN) {
-        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-          tally.File(0);
-          continue;
-        }
-        type = IFTODT(st.st_mode);
-        sized = true;
-      }
-      if (type == DT_LNK) {
-        // Only the target tells whether it is a folder; a broken link is a file of no size.
-        // FIFOs, sockets and devices are asked about, never opened.
-        sized = fstatat(fd, name, &st, 0) == 0;
-        if (sized && S_ISDIR(st.st_mode)) {
-          const Identity target{static_cast<std::uint64_t>(st.st_dev),
-                                static_cast<std::uint64_t>(st.st_ino)};
-          tally.Folder(name, std::strlen(name) + 1, true, &target);
-        } else {
-          tally.File(sized && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
-        }
-        continue;
-      }
-      if (type == DT_DIR) {
-        tally.Folder(name, std::strlen(name) + 1, false, nullptr);
-        continue;
-      }
-      if (sizes && !sized) sized = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-      tally.File(sized && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
-    }
-  }
+  const int fd = static_cast<int>(folder);
+  if (!tally.sizes || !tally.helpers) return ListEntries(fd, state_->buffer.get(), tally, nullptr);
+  SharedSizes sizes(fd, *tally.helpers);
+  const Listed listed = ListEntries(fd, state_->buffer.get(), tally, &sizes);
+  tally.totals.bytes += sizes.Finish();
+  return listed;
 }
 
 bool Lister::Identify(Handle folder, Identity& identity) {
