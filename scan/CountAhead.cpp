@@ -26,7 +26,8 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // One mailbox's walk ahead: slots[i % size] holds mailbox i's once a runner has claimed it.
 struct Slot {
   bool done = false;
-  bool refused = false;  // its path failed the runner's check: not walked
+  bool refused = false;        // its path failed the runner's check: not walked
+  std::size_t passed = kNone;  // the mailbox whose path passed a runner's check here
   folders::Totals totals;
   std::exception_ptr error;
 };
@@ -86,8 +87,14 @@ CountAhead::~CountAhead() {
   s.changed.wait(lock, [&s] { return s.running == 0; });
 }
 
-folders::Totals CountAhead::Take(std::size_t i) {
+folders::Totals CountAhead::Take(std::size_t i, const std::function<void()>& exists) {
   State& s = *state_;
+  bool checked;
+  {
+    const std::lock_guard lock(s.mutex);
+    checked = i < s.claimed && s.slots[i % s.slots.size()].passed == i;
+  }
+  if (!checked && exists) exists();
   bool here;
   int wanted = 0;
   {
@@ -160,8 +167,10 @@ void CountAhead::Run(State& s) {
         index = s.claimed++;
       }
       passes = Passes(s.folder, index, folder);
-      if (!passes) {
-        const std::lock_guard lock(s.mutex);
+      const std::lock_guard lock(s.mutex);
+      if (passes) {
+        s.slots[index % s.slots.size()].passed = index;
+      } else {
         s.refusedAt = index;
       }
     }

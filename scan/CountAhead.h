@@ -27,7 +27,10 @@ class CountAhead {
   // Mailbox i's totals, for i = 0, 1, 2, ... in turn: the walk ahead's (waited for when it is
   // still running), or a walk here when no runner has come so far. Queues runners (one per core)
   // whenever the walks ahead run short. Throws what the walk threw, as a walk here would.
-  folders::Totals Take(std::size_t i);
+  // exists is the row's check that the folder exists. It runs first, and throws before anything
+  // is taken, unless a runner's check of the same path has passed already: that answer is the
+  // row's too, and the system is not asked twice. Empty: the row has checked already.
+  folders::Totals Take(std::size_t i, const std::function<void()>& exists = {});
 
   // Runners queued or running (tests).
   int Runners() const;

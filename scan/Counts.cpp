@@ -30,8 +30,8 @@ MailBoxCounts::MailBoxCounts(std::string path) : path_(std::move(path)) {
 
 MailBoxCounts::MailBoxCounts(std::string path, CountAhead& ahead, std::size_t index)
     : path_(std::move(path)) {
-  CheckFolderPath(path_);
-  Keep(ahead.Take(index));
+  CheckFolderPathText(path_);
+  Keep(ahead.Take(index, [this] { CheckFolderExists(path_); }));
 }
 
 void MailBoxCounts::Keep(const folders::Totals& totals) {
