@@ -30,7 +30,9 @@ void WorkerEnded() {
   Live& live = TheLive();
   {
     std::lock_guard lock(live.mutex);
-    --live.count;
+    // WaitForWorkers, the only waiter, waits for the last worker; waking it for every other one
+    // costs a system call and a turn of its loop each.
+    if (--live.count != 0) return;
   }
   live.changed.notify_all();
 }
