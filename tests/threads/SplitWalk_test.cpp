@@ -75,7 +75,9 @@ TEST(SplitWalk, TheFilesOfOneLargeFolderAreSizedOnSeveralThreadsAndAddUpExactly)
       EXPECT_TRUE(folders::Walk(tmp / "flat", true, totals, &helpers));
       EXPECT_EQ(totals, want) << threads << " helpers, round " << round;
     }
-    EXPECT_GT(helpers.taken(), 0);
+#ifndef _WIN32
+    EXPECT_GT(helpers.taken(), 0);  // Windows listings carry the sizes: nothing to share
+#endif
   }
   Pool pool(4);
   folders::Totals pooled;
