@@ -99,7 +99,7 @@ TEST_F(PelmoraResources, VersionBlockNamesTheProgramAndItsVersions) {
   EXPECT_EQ(static_cast<const WORD*>(value)[1], 0x04E4);
 }
 
-TEST_F(PelmoraResources, MainIconHasFourSizesInTwoHundredFiftySixColours) {
+TEST_F(PelmoraResources, MainIconHasEverySizeInTwoHundredFiftySixColours) {
 #pragma pack(push, 2)
   struct GroupEntry {
     BYTE width, height, colours, reserved;
@@ -112,11 +112,12 @@ TEST_F(PelmoraResources, MainIconHasFourSizesInTwoHundredFiftySixColours) {
   ASSERT_GE(group.size(), 6u);
   const auto* header = reinterpret_cast<const WORD*>(group.data());
   ASSERT_EQ(header[1], 1) << "an icon group";
-  ASSERT_EQ(header[2], 4);
-  ASSERT_EQ(group.size(), 6 + 4 * sizeof(GroupEntry));
+  const int sizes[] = {256, 64, 48, 40, 32, 24, 20, 16};
+  constexpr int kCount = static_cast<int>(std::size(sizes));
+  ASSERT_EQ(header[2], kCount);
+  ASSERT_EQ(group.size(), 6 + kCount * sizeof(GroupEntry));
   const auto* entries = reinterpret_cast<const GroupEntry*>(group.data() + 6);
-  const int sizes[] = {256, 48, 32, 16};
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kCount; ++i) {
     const GroupEntry& e = entries[i];
     EXPECT_EQ(e.width == 0 ? 256 : e.width, sizes[i]);
     EXPECT_EQ(e.height == 0 ? 256 : e.height, sizes[i]);
