@@ -80,7 +80,12 @@ bool Lister::List(Handle folder, Tally& tally) {
   if (g_standardLevel.load(std::memory_order_relaxed) && h == INVALID_HANDLE_VALUE)
     h = g_findFirst(path.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
   path.resize(static_cast<std::size_t>(folder));
-  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;
+    tally.CannotRead({}, static_cast<int>(error));
+    return false;
+  }
   do {
     const wchar_t* name = data.cFileName;
     if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
