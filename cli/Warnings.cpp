@@ -1,5 +1,7 @@
 #include "cli/Warnings.h"
 
+#include <utility>
+
 #include "cli/Escape.h"
 
 namespace pelmora::census {
