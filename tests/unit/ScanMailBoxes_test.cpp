@@ -47,6 +47,7 @@ struct Outcome {
   Rows rows = {};
   std::vector<std::pair<int, std::string>> workers = {};
   std::string error = "";  // none; open errors are matched on their fixed parts
+  std::string dataDir;
 };
 
 struct ScanCase {
