@@ -194,7 +194,11 @@ class Walker {
   void TellUnread() {
     std::vector<std::pair<std::string, int>> unread;
     unread.swap(unread_);
-    for (const auto& [name, error] : unread) Report(sink_, HostPathOf(name), error);
+    for (const auto& [name, error] : unread) {
+      // The walk's own start folder is the caller's to check and to report.
+      if (name.empty() && depth_ == 0 && frames_.size() == 1) continue;
+      Report(sink_, HostPathOf(name), error);
+    }
   }
 
   void Pop() {
@@ -354,11 +358,7 @@ bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* 
   UnreadableSink* const sink = g_sink.load();
   Lister lister;
   const Handle start = lister.OpenStart(path);
-  if (start == kNoHandle) {
-    const int error = listing::LastError();
-    if (sink) Report(sink, listing::HostText(path), error);
-    return false;
-  }
+  if (start == kNoHandle) return false;  // the caller's to check and to report
   std::string hostPath = sink ? listing::HostText(path) : std::string();
   if (!helpers) {
     Walker walker(lister, withSizes, nullptr, {}, 0, sink, std::move(hostPath));

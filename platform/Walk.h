@@ -34,8 +34,9 @@ struct Totals {
   }
 };
 
-// Told of each folder or file a walk could not read: its host path and the system's reason, in
-// the user's language. Called on any of the walk's threads, several at once. What cannot be read
+// Told of each folder or file below a walk's start folder that the walk could not read (the start
+// folder itself is its caller's to check): its host path and the system's reason, in the user's
+// language. Called on any of the walk's threads, several at once. What cannot be read
 // is still skipped; the totals do not change for a listener.
 class UnreadableSink {
  public:
