@@ -8,7 +8,7 @@ got=$(bash -c "source '$dir/pelmora-census.bash'
   COMP_WORDS=(pelmora-census --sort ''); COMP_CWORD=2; _pelmora_census; echo \"\${COMPREPLY[*]}\"")
 [ "$got" = "size files folders folder account" ] || { echo "FAIL bash: $got"; failed=$((failed + 1)); }
 # zsh: the function file parses and loads as compinit would load it.
-zsh -fc "fpath=('$dir' \$fpath); autoload -Uz _pelmora-census && autoload +X _pelmora-census && echo loaded" \
+zsh -n "$dir/_pelmora-census" && zsh -fc "fpath=('$dir' \$fpath); autoload -Uz _pelmora-census && autoload +X _pelmora-census && echo loaded" \
   | grep -q loaded || { echo "FAIL zsh"; failed=$((failed + 1)); }
 got=$(fish -c "source '$dir/pelmora-census.fish'; complete -C 'pelmora-census --sort='" | cut -f1 | tr '\n' ' ')
 [ "$got" = "--sort=account --sort=files --sort=folder --sort=folders --sort=size " ] || { echo "FAIL fish: $got"; failed=$((failed + 1)); }
