@@ -67,9 +67,8 @@ std::string ProgressLine(const RowModel& rows, std::size_t listed) {
     files += ShownCount(row.SubItem(2)).value_or(0);
     sized += !row.SubItem(kSizeItem).empty();
   }
-  return kPrefix + std::to_string(counted) + "/" + std::to_string(listed) +
-         " mailboxes counted, " + std::to_string(files) + " files, " + std::to_string(sized) +
-         " sizes";
+  return kPrefix + std::to_string(counted) + "/" + std::to_string(listed) + " mailboxes counted, " +
+         std::to_string(files) + " files, " + std::to_string(sized) + " sizes";
 }
 
 std::vector<MailBox> MailBoxes(const MailBoxCensus& census, Rows rows, bool withPaths) {
@@ -90,8 +89,7 @@ std::vector<MailBox> MailBoxes(const MailBoxCensus& census, Rows rows, bool with
   return boxes;
 }
 
-int RunCensus(const Options& options, std::ostream& out, std::ostream& err,
-              bool errorsToTerminal) {
+int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool errorsToTerminal) {
   Report report;
   std::optional<std::string> error;
   Warnings warnings;

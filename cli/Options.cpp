@@ -140,7 +140,8 @@ std::string Usage() {
   for (const Option& option : kOptions) {
     std::string left = option.letter ? std::string("-") + option.letter + ", " : "    ";
     left += option.name;
-    if (!option.value.empty()) left += (option.name == "--sort" ? "=" : " ") + std::string(option.value);
+    if (!option.value.empty())
+      left += (option.name == "--sort" ? "=" : " ") + std::string(option.value);
     left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
     std::string_view help = option.help;
     for (bool first = true; !help.empty(); first = false) {

@@ -12,10 +12,10 @@ namespace pelmora::census {
 
 // The exit statuses, as the help and the manual page list them.
 enum Exit : int {
-  kExitCensus = 0,      // the census ran and every folder could be read
-  kExitTrouble = 1,     // an error ended the census, or something could not be read
-  kExitUsage = 2,       // the arguments were not understood
-  kExitNoDataDir = 3,   // no data folder was found
+  kExitCensus = 0,     // the census ran and every folder could be read
+  kExitTrouble = 1,    // an error ended the census, or something could not be read
+  kExitUsage = 2,      // the arguments were not understood
+  kExitNoDataDir = 3,  // no data folder was found
 };
 
 struct Options {

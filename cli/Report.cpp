@@ -117,16 +117,18 @@ void WriteSeparated(const std::vector<const MailBox*>& boxes, const Report& repo
   const char separator = csv ? ',' : '\t';
   const char* const end = csv ? "\r\n" : "\n";
   const auto field = [csv](std::string_view raw) { return csv ? CsvField(raw) : Field(raw); };
-  if (csv) out << "\xEF\xBB\xBF" << "account,folder,folders,files,size" << end;
+  if (csv)
+    out << "\xEF\xBB\xBF"
+        << "account,folder,folders,files,size" << end;
   for (const MailBox* box : boxes) {
-    out << field(box->account) << separator << (box->folder ? field(*box->folder) : "")
-        << separator << Number(box->folders) << separator << Number(box->files) << separator
+    out << field(box->account) << separator << (box->folder ? field(*box->folder) : "") << separator
+        << Number(box->folders) << separator << Number(box->files) << separator
         << Size(box->size, options.human) << end;
   }
   if (options.total) {
     const Sums sums = Sum(report.mailBoxes);
-    out << "total" << separator << separator << sums.folders << separator << sums.files
-        << separator << Size(sums.size, options.human) << end;
+    out << "total" << separator << separator << sums.folders << separator << sums.files << separator
+        << Size(sums.size, options.human) << end;
   }
 }
 

@@ -343,7 +343,7 @@ class Walker {
   std::vector<Frame> frames_;
   std::size_t closedUpTo_ = 1;
   UnreadableSink* const sink_;
-  const std::string hostPath_;                      // the start folder's, when there is a sink
+  const std::string hostPath_;                       // the start folder's, when there is a sink
   std::vector<std::pair<std::string, int>> unread_;  // filled by listings while there is a sink
 };
 
