@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/Census.h"
@@ -15,7 +16,8 @@ namespace {
 // every way out: a return, an exception, exit() and the console's own close or Ctrl+C.
 class OutputCodePage {
  public:
-  OutputCodePage() : before_(GetConsoleOutputCP()) {
+  OutputCodePage() {
+    before_ = GetConsoleOutputCP();
     std::atexit(Restore);
     SetConsoleCtrlHandler(Stopped, TRUE);
     SetConsoleOutputCP(CP_UTF8);
