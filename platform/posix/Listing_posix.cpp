@@ -109,6 +109,7 @@ Handle Lister::Open(Handle parent, std::string_view name, bool link) {
       if (other < 0) return kNoHandle;
       if (IsPseudo(other)) {
         close(other);
+        errno = 0;  // passed over on purpose: no failure to report
         return kNoHandle;
       }
       return other;
@@ -126,8 +127,15 @@ Handle Lister::Open(Handle parent, std::string_view name, bool link) {
   } else if (fstat(dirfd, &st) == 0) {
     above = st.st_dev;
   }
-  if (fstat(fd, &st) != 0 || (st.st_dev != above && IsPseudo(fd))) {
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
+    return kNoHandle;
+  }
+  if (st.st_dev != above && IsPseudo(fd)) {
+    close(fd);
+    errno = 0;  // passed over on purpose: no failure to report
     return kNoHandle;
   }
   if (static_cast<std::size_t>(fd) >= s.devices.size())
@@ -145,7 +153,10 @@ Listed Lister::List(Handle folder, Tally& tally) {
   for (bool first = true;; first = false) {
     const ssize_t n = g_readEntries(fd, buffer, kListBytes);
     if (n == 0) return Listed::kAll;
-    if (n < 0) return first ? Listed::kNone : Listed::kPart;
+    if (n < 0) {
+      tally.CannotRead({}, errno);
+      return first ? Listed::kNone : Listed::kPart;
+    }
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
@@ -155,6 +166,7 @@ Listed Lister::List(Handle folder, Tally& tally) {
       bool sized = false;  // st holds the entry's (or its target's) facts
       if (type == DT_UNKNOWN) {
         if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          tally.CannotRead({name, std::strlen(name) + 1}, errno);
           tally.File(0);
           continue;
         }
@@ -178,7 +190,10 @@ Listed Lister::List(Handle folder, Tally& tally) {
         tally.Folder(name, std::strlen(name) + 1, false, nullptr);
         continue;
       }
-      if (sizes && !sized) sized = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (sizes && !sized) {
+        sized = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!sized) tally.CannotRead({name, std::strlen(name) + 1}, errno);
+      }
       tally.File(sized && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
     }
   }

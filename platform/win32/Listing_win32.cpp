@@ -123,8 +123,12 @@ Listed Lister::List(Handle folder, Tally& tally) {
     h = g_findFirst(state_->ForSystem(path), FindExInfoStandard, &data, FindExSearchNameMatch,
                     nullptr, 0);
   path.resize(static_cast<std::size_t>(folder));
-  if (h == INVALID_HANDLE_VALUE)
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? Listed::kAll : Listed::kNone;
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return Listed::kAll;
+    tally.CannotRead({}, static_cast<int>(error));
+    return Listed::kNone;
+  }
   do {
     const wchar_t* name = data.cFileName;
     if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
@@ -135,9 +139,11 @@ Listed Lister::List(Handle folder, Tally& tally) {
       tally.File((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     }
   } while (g_findNext(h, &data));
-  const bool ended = GetLastError() == ERROR_NO_MORE_FILES;
+  const DWORD error = GetLastError();
   FindClose(h);
-  return ended ? Listed::kAll : Listed::kPart;
+  if (error == ERROR_NO_MORE_FILES) return Listed::kAll;
+  tally.CannotRead({}, static_cast<int>(error));
+  return Listed::kPart;
 }
 
 bool Lister::Identify(Handle folder, Identity& identity) {

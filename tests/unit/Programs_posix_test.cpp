@@ -114,7 +114,7 @@ TEST(Programs, TheCensusAnswersHelpAndVersion) {
             {.args = {"--version"}, .status = 0, .out = "pelmora-census 1.3.0\n"},
             {.args = {"--help"},
              .status = 0,
-             .out = "usage: pelmora-census [--json] [--data-dir DIR]\n"},
+             .out = "usage: pelmora-census [OPTION]...\n"},
             {.args = {"--bogus"}, .status = 2, .err = "pelmora-census: unknown option --bogus"},
         });
 }
