@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QTimer>
 #include <cmath>
 
@@ -27,6 +28,17 @@ QFont WindowFont(const QWidget* widget) {
   font.setPixelSize(Scaled(widget, layout::kFontHeight));
   font.setStyleHint(QFont::Monospace);
   return font;
+}
+
+// A key of the command table as Qt names it; Enter is the main key and the keypad's.
+QList<QKeySequence> KeySequences(layout::Key key) {
+  switch (key) {
+    case layout::Key::kEnter:
+      return {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
+    case layout::Key::kF5:
+      return {QKeySequence(Qt::Key_F5)};
+  }
+  return {};
 }
 
 }  // namespace
@@ -83,6 +95,16 @@ MainForm::MainForm(tk::EventSink& events, const RowModel& rows)
     QMenu* menu = bar->addMenu(Text(entry.caption));
     if (entry.opening == tk::Event::kFile1Click) menu->setObjectName("File1");
     Fill(*menu, entry);
+  }
+
+  // The keys of the command table, wherever the focus is in the window.
+  for (const layout::KeyEntry& entry : layout::kKeys) {
+    const tk::Event fired = entry.event;
+    for (const QKeySequence& keys : KeySequences(entry.key)) {
+      auto* shortcut = new QShortcut(keys, &window);
+      shortcut->setContext(Qt::WindowShortcut);
+      QObject::connect(shortcut, &QShortcut::activated, [this, fired] { events_.Fire(fired); });
+    }
   }
 
   auto* timer = new QTimer(&window);

@@ -4,12 +4,12 @@
 #include <QString>
 #include <QUrl>
 
-#include "platform/Files.h"
+#include "platform/posix/HostPath_posix.h"
 
 namespace pelmora::qt {
 
 void Shell::Open(void*, const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(files::HostPath(path))));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(files::ResolvedHostPath(path))));
 }
 
 }  // namespace pelmora::qt
