@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Folders.h"
+#include "platform/Walk.h"
 
 namespace pelmora::folders::listing {
 
