@@ -2,11 +2,14 @@
 
 #include <exception>
 
+#include "cli/PrefixList.h"
 #include "cli/Report.h"
 #include "platform/Errors.h"
+#include "platform/Prefix.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "scan/DataDir.h"
 #include "scan/MailBoxCensus.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
@@ -44,7 +47,8 @@ std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& ar
                                               Options& options) {
   constexpr std::string_view kProgram = "pelmora-census";
   bool help = false, version = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  std::optional<cmdline::Answer> error;
+  for (std::size_t i = 0; i < args.size() && !error; ++i) {
     const std::string& arg = args[i];
     if (arg == "--json") {
       options.json = true;
@@ -56,18 +60,40 @@ std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& ar
       help = true;
     } else if (arg == "--version") {
       version = true;
+    } else if (prefix::Supported() && arg == "--prefixes") {
+      options.listPrefixes = true;
+    } else if (prefix::Supported() &&
+               cmdline::TakeValue(kProgram, args, i, "--prefix", options.prefix, error)) {
+      // the Wine prefix to read, over WINEPREFIX and the search
     } else if (arg == "--data-dir") {
       return cmdline::UsageError(kProgram, "--data-dir needs a folder");
     } else {
       return cmdline::UnknownArgument(kProgram, arg);
     }
   }
+  if (error) return error;
   if (help) return cmdline::HelpAnswer(Usage());
   if (version) return cmdline::VersionAnswer(kProgram);
   if (options.dataDir && options.dataDir->empty())
     return cmdline::UsageError(kProgram, "--data-dir needs a folder");
   return {};
 }
+
+namespace {
+
+// The options of a system that reads a Wine prefix.
+std::string PrefixUsage() {
+  if (!prefix::Supported()) return {};
+  return "The registry is the user.reg of a Wine prefix: DIR of --prefix, else WINEPREFIX, else\n"
+         "the newest prefix holding DataDir among ~/.wine and those of Bottles, Lutris,\n"
+         "PlayOnLinux, CrossOver and Steam.\n"
+         "  --prefix DIR    read the Wine prefix DIR\n"
+         "  --prefixes      list the prefixes looked at, one a line: path, key or no key,\n"
+         "                  DataDir, and \"used\" on the one a census reads; exit 0, or 3 when\n"
+         "                  none would be used\n";
+}
+
+}  // namespace
 
 std::string Usage() {
   return "usage: pelmora-census [--json] [--data-dir DIR]\n"
@@ -77,12 +103,8 @@ std::string Usage() {
          "  --json          print one JSON object: dataDir, status, rows, error\n"
          "  --data-dir DIR  read the data folder DIR instead of the registry's DataDir\n"
          "  -h, --help      show this help and exit\n"
-         "  --version       show the version and exit\n";
-}
-
-std::string AsDataFolder(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += dir[0] == '/' ? '/' : '\\';
-  return dir;
+         "  --version       show the version and exit\n" +
+         PrefixUsage();
 }
 
 namespace {
@@ -130,6 +152,8 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err) {
 
 int Run(const Options& options, std::ostream& out, std::ostream& err) {
   try {
+    if (options.prefix) prefix::Use(*options.prefix);
+    if (options.listPrefixes) return ListPrefixes(out, err);
     return RunCensus(options, out, err);
   } catch (const std::exception& e) {
     // Before the scan or while printing (memory ran out): no worker is left running by then.

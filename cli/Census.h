@@ -15,6 +15,8 @@ namespace pelmora::census {
 struct Options {
   bool json = false;
   std::optional<std::string> dataDir;  // --data-dir: read this folder instead of the registry's
+  std::optional<std::string> prefix;   // --prefix: read this Wine prefix (Linux)
+  bool listPrefixes = false;           // --prefixes: list the Wine prefixes instead (Linux)
 };
 
 // The arguments after the program's name, into options. An answer to print instead of running
@@ -25,12 +27,9 @@ std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& ar
 // The usage text.
 std::string Usage();
 
-// DIR as a data folder: a separator appended when it has none ("/" after a host path, which
-// begins with "/", else "\").
-std::string AsDataFolder(std::string dir);
-
 // Runs the census on the main thread: the report goes to out, the status text (TSV) and any error
-// to err. Returns the exit status: 1 after an error, else 0.
+// to err. Returns the exit status: 1 after an error, else 0. With listPrefixes, lists the prefixes
+// instead (see ListPrefixes).
 int Run(const Options& options, std::ostream& out, std::ostream& err);
 
 // An error that escaped the census or the reading of its arguments: its text, as the window's

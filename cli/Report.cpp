@@ -68,6 +68,10 @@ std::string JsonNumber(const std::string& digits) {
 
 }  // namespace
 
+std::string TsvField(std::string_view raw) {
+  return EscapeTsv(raw);
+}
+
 void WriteTsv(const Report& report, std::ostream& out) {
   for (const ReportRow& row : report.rows) {
     out << EscapeTsv(row.Caption()) << '\t' << EscapeTsv(row.SubItem(0)) << '\t' << Digits(row, 1)

@@ -23,6 +23,9 @@ struct Report {
 // a missing cell empty; tab, line breaks and backslash escaped as \t, \n, \r, \\.
 void WriteTsv(const Report& report, std::ostream& out);
 
+// One field of a TSV line, escaped as WriteTsv escapes its cells.
+std::string TsvField(std::string_view raw);
+
 // One JSON object: dataDir, status, rows (account, folder, folders, files, size: a number or
 // null), error (text or null).
 void WriteJson(const Report& report, const std::optional<std::string>& error, std::ostream& out);

@@ -22,4 +22,9 @@ std::string ReadDataDir(Registry& registry) {
   return RegistryText(value);
 }
 
+std::string AsDataFolder(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += dir[0] == '/' ? '/' : '\\';
+  return dir;
+}
+
 }  // namespace pelmora
