@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
-#include <QShortcut>
 #include <QTimer>
 #include <cmath>
 
@@ -39,17 +38,6 @@ QIcon WindowIcon() {
   for (const QString& name : sizes.entryList({"pelmora-*.png"}, QDir::Files))
     icon.addFile(sizes.filePath(name));
   return icon;
-}
-
-// A key of the command table as Qt names it; Enter is the main key and the keypad's.
-QList<QKeySequence> KeySequences(layout::Key key) {
-  switch (key) {
-    case layout::Key::kEnter:
-      return {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
-    case layout::Key::kF5:
-      return {QKeySequence(Qt::Key_F5)};
-  }
-  return {};
 }
 
 }  // namespace
@@ -107,16 +95,6 @@ MainForm::MainForm(tk::EventSink& events, const RowModel& rows)
     QMenu* menu = bar->addMenu(Text(entry.caption));
     if (entry.opening == tk::Event::kFile1Click) menu->setObjectName("File1");
     Fill(*menu, entry);
-  }
-
-  // The keys of the command table, wherever the focus is in the window.
-  for (const layout::KeyEntry& entry : layout::kKeys) {
-    const tk::Event fired = entry.event;
-    for (const QKeySequence& keys : KeySequences(entry.key)) {
-      auto* shortcut = new QShortcut(keys, &window);
-      shortcut->setContext(Qt::WindowShortcut);
-      QObject::connect(shortcut, &QShortcut::activated, [this, fired] { events_.Fire(fired); });
-    }
   }
 
   auto* timer = new QTimer(&window);
