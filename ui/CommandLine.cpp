@@ -37,7 +37,8 @@ std::string WindowHelp(std::string_view program, bool withOptions) {
   if (!withOptions) {
     return text +
            " [--help] [--version]\n"
-           "Shows a census of the mail client's mailboxes in a window: one row per mailbox listed in\n"
+           "Shows a census of the mail client's mailboxes in a window: one row per mailbox listed "
+           "in\n"
            "Folder.lst of the data folder that the registry value DataDir names (on Linux, in the "
            "Wine\n"
            "prefix WINEPREFIX, else ~/.wine), with account, folder, folder count, file count and "
@@ -47,7 +48,8 @@ std::string WindowHelp(std::string_view program, bool withOptions) {
   }
   return text +
          " [--prefix DIR] [--data-dir DIR] [--help] [--version]\n"
-         "Shows a census of the mail client's mailboxes in a window: one row per mailbox listed in\n"
+         "Shows a census of the mail client's mailboxes in a window: one row per mailbox listed "
+         "in\n"
          "Folder.lst of the data folder that the registry value DataDir names, with account,\n"
          "folder, folder count, file count and size. The registry is the user.reg of a Wine\n"
          "prefix: DIR of --prefix, else WINEPREFIX, else the newest prefix holding the value\n"
@@ -101,8 +103,7 @@ bool TakeValue(std::string_view program, const std::vector<std::string>& args, s
   } else {
     return false;
   }
-  if (!value || value->empty())
-    error = UsageError(program, std::string(name) + " needs a folder");
+  if (!value || value->empty()) error = UsageError(program, std::string(name) + " needs a folder");
   return true;
 }
 

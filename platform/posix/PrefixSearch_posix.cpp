@@ -100,7 +100,8 @@ class Search {
   void Folder(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (path.empty()) return;
-    struct stat folder {}, hive {};
+    struct stat folder {
+    }, hive{};
     const std::string userReg = path + "/user.reg";
     if (stat(path.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return;
     if (stat(userReg.c_str(), &hive) != 0) return;

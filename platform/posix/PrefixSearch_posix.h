@@ -10,7 +10,7 @@
 namespace pelmora::posix {
 
 struct PrefixCandidate {
-  std::string path;      // the prefix's folder, as found (no trailing "/")
+  std::string path;       // the prefix's folder, as found (no trailing "/")
   bool holdsKey = false;  // its user.reg holds the value that was looked for
   std::string text;       // that value as text up to its first NUL; "" when none or not text
   timespec changed{};     // when its user.reg last changed

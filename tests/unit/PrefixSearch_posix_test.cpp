@@ -1,6 +1,8 @@
 // The search for the mail client's Wine prefix in a fake home folder: which folders are found, in
 // which order, which one is chosen, what its reads cost, and how the registry and the paths follow
 // the choice.
+#include "platform/posix/PrefixSearch_posix.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +18,6 @@
 #include "platform/Prefix.h"
 #include "platform/Registry.h"
 #include "platform/posix/HostPath_posix.h"
-#include "platform/posix/PrefixSearch_posix.h"
 #include "platform/posix/WinePrefix_posix.h"
 #include "scan/DataDir.h"
 #include "scan/ScanMailBoxes.h"
@@ -34,9 +35,10 @@ std::string Hive(const std::optional<std::string>& dataDir, const std::string& m
       "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
       "#arch=win64\n\n[Software\\\\Wine\\\\Drives] 1700000000\n\"x\"=\"y\"\n\n";
   if (dataDir) {
-    text += "[Software\\\\RimArts\\\\B2\\\\Settings] 1700000000\n#time=1d9f0e0a5b3c2d1\n"
-            "\"DataDir\"=\"" +
-            *dataDir + "\"\n\n";
+    text +=
+        "[Software\\\\RimArts\\\\B2\\\\Settings] 1700000000\n#time=1d9f0e0a5b3c2d1\n"
+        "\"DataDir\"=\"" +
+        *dataDir + "\"\n\n";
   }
   return text + more;
 }
@@ -92,7 +94,7 @@ TEST(PrefixSearch, FindsEveryKindOfPlaceInOrderAndChoosesTheNewestHoldingDataDir
                    "game:\n  prefix: '~/elsewhere/lutris-two'\n");
   test::WriteBytes(home.Path() / ".local/share/lutris/games/none.yml", "game:\n  exe: x.exe\n");
   home.Prefix("Games/garbage", std::string(70000, 'G'), 99);
-  home.Prefix(".PlayOnLinux/wineprefix/Old", Hive("C:\\\\Old\\\\"), 30);  // ties the Lutris one
+  home.Prefix(".PlayOnLinux/wineprefix/Old", Hive("C:\\\\Old\\\\"), 30);    // ties the Lutris one
   test::fs::create_directories(home.Path() / ".cxoffice/Bottle/user.reg");  // a folder
   test::fs::create_directories(home.Path() / ".cxoffice/Fifo");
   ASSERT_EQ(mkfifo((home.Path() / ".cxoffice/Fifo/user.reg").c_str(), 0600), 0);

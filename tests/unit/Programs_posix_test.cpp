@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sys/wait.h>
-
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,11 +31,9 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
   for (char** e = environ; *e; ++e) {
     const std::string_view entry = *e;
     const std::string_view name = entry.substr(0, entry.find('=') + 1);
-    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& e) {
-      return e.starts_with(name);
-    });
-    if (!replaced && name != "DISPLAY=" && name != "WAYLAND_DISPLAY=" &&
-        name != "QT_QPA_PLATFORM=")
+    const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                      [&](const std::string& e) { return e.starts_with(name); });
+    if (!replaced && name != "DISPLAY=" && name != "WAYLAND_DISPLAY=" && name != "QT_QPA_PLATFORM=")
       environment.emplace_back(entry);
   }
   environment.insert(environment.end(), extra.begin(), extra.end());
@@ -103,22 +100,23 @@ TEST(Programs, TheWindowProgramAnswersWithoutADisplay) {
 #ifndef PELMORA_WINDOW_PROGRAM
   GTEST_SKIP() << "built without the window program";
 #else
-  Check(PELMORA_WINDOW_PROGRAM,
-        {
-            {.args = {"--version"}, .status = 0, .out = "pelmora 1.3.0\n"},
-            {.args = {"--help"},
-             .status = 0,
-             .out = "usage: pelmora [--prefix DIR] [--data-dir DIR] [--help] [--version]\n"},
-            {.args = {"--bogus"}, .status = 2, .err = "pelmora: unknown option --bogus"},
-            {.args = {"--prefix"}, .status = 2, .err = "pelmora: --prefix needs a folder"},
-            {.args = {"--data-dir="}, .status = 2, .err = "pelmora: --data-dir needs a folder"},
-            {.args = {"--prefix", "/p", "--data-dir=/d"}, .status = 1, .err = "pelmora: no display"},
-            {.args = {}, .status = 1, .err = "pelmora: no display"},
-            {.args = {},
-             .environment = {"QT_QPA_PLATFORM=xcb"},
-             .status = 1,
-             .err = "pelmora: no display"},
-        });
+  Check(
+      PELMORA_WINDOW_PROGRAM,
+      {
+          {.args = {"--version"}, .status = 0, .out = "pelmora 1.3.0\n"},
+          {.args = {"--help"},
+           .status = 0,
+           .out = "usage: pelmora [--prefix DIR] [--data-dir DIR] [--help] [--version]\n"},
+          {.args = {"--bogus"}, .status = 2, .err = "pelmora: unknown option --bogus"},
+          {.args = {"--prefix"}, .status = 2, .err = "pelmora: --prefix needs a folder"},
+          {.args = {"--data-dir="}, .status = 2, .err = "pelmora: --data-dir needs a folder"},
+          {.args = {"--prefix", "/p", "--data-dir=/d"}, .status = 1, .err = "pelmora: no display"},
+          {.args = {}, .status = 1, .err = "pelmora: no display"},
+          {.args = {},
+           .environment = {"QT_QPA_PLATFORM=xcb"},
+           .status = 1,
+           .err = "pelmora: no display"},
+      });
 #endif
 }
 

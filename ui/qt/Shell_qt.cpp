@@ -9,7 +9,8 @@
 namespace pelmora::qt {
 
 void Shell::Open(void*, const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(files::ResolvedHostPath(path))));
+  QDesktopServices::openUrl(
+      QUrl::fromLocalFile(QString::fromStdString(files::ResolvedHostPath(path))));
 }
 
 }  // namespace pelmora::qt
