@@ -31,8 +31,8 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
   for (char** e = environ; *e; ++e) {
     const std::string_view entry = *e;
     const std::string_view name = entry.substr(0, entry.find('=') + 1);
-    const bool replaced = std::any_of(extra.begin(), extra.end(),
-                                      [&](const std::string& e) { return e.starts_with(name); });
+    const bool replaced = std::any_of(
+        extra.begin(), extra.end(), [&](const std::string& set) { return set.starts_with(name); });
     if (!replaced && name != "DISPLAY=" && name != "WAYLAND_DISPLAY=" && name != "QT_QPA_PLATFORM=")
       environment.emplace_back(entry);
   }
@@ -140,8 +140,8 @@ void MakePrefix(const fs::path& prefix, const std::optional<fs::path>& data, std
   std::string hive = "WINE REGISTRY Version 2\n\n[Software\\\\Wine] 1\n\n";
   if (data) {
     hive += "[Software\\\\RimArts\\\\B2\\\\Settings] 1\n\"DataDir\"=\"" + Utf8(*data) + "/\"\n";
-    WriteBytes(*data / "Folder.lst", box + "\r\n");
     fs::create_directories(*data / box);
+    WriteBytes(*data / "Folder.lst", box + "\r\n");
     WriteBytes(*data / box / "1.eml", "abc");
   }
   WriteBytes(prefix / "user.reg", hive);
@@ -162,13 +162,13 @@ TEST(Programs, TheCensusFindsTheNewestPrefixListsItsChoiceAndTakesOneGiven) {
   const std::vector<std::string> env{"HOME=" + h, "WINEPREFIX="};
   const std::string census = PELMORA_CENSUS_PROGRAM;
 
-  Result r = Run(census, {"--prefixes"}, env);
+  Result r = test::Run(census, {"--prefixes"}, env);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, h + "/.wine\tno key\t\t\n" +                                            //
                        h + "/.local/share/bottles/bottles/old\tkey\t" + h + "/old/\t\n" +  //
                        h + "/.cxoffice/new\tkey\t" + h + "/new/\tused\n");
   EXPECT_EQ(r.err, "");
-  r = Run(census, {}, env);
+  r = test::Run(census, {}, env);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\tNewBox\t0\t1\t3\n"), std::string::npos) << r.out;
 
@@ -181,24 +181,24 @@ TEST(Programs, TheCensusFindsTheNewestPrefixListsItsChoiceAndTakesOneGiven) {
     SCOPED_TRACE(args.empty() ? environment[1] : args[0]);
     std::vector<std::string> listing = args;
     listing.push_back("--prefixes");
-    r = Run(census, listing, environment);
+    r = test::Run(census, listing, environment);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, h + "/given\tkey\t" + h + "/given-data/\tused\n");
-    r = Run(census, args, environment);
+    r = test::Run(census, args, environment);
     EXPECT_NE(r.out.find("\tGivenBox\t"), std::string::npos) << r.out;
   }
   // --data-dir reads the folder given, whatever the prefix.
-  r = Run(census, {"--data-dir", h + "/old"}, env);
+  r = test::Run(census, {"--data-dir", h + "/old"}, env);
   EXPECT_NE(r.out.find("\tOldBox\t"), std::string::npos) << r.out;
 
   // No prefix holds the key: exit 3 with one line saying so; a given one without the key too.
-  r = Run(census, {"--prefixes", "--prefix", h + "/.wine"}, env);
+  r = test::Run(census, {"--prefixes", "--prefix", h + "/.wine"}, env);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, h + "/.wine\tno key\t\tused\n");
   EXPECT_TRUE(r.err.starts_with("pelmora-census: the Wine prefix " + h + "/.wine holds no"))
       << r.err;
   TempDir empty;
-  r = Run(census, {"--prefixes"}, {"HOME=" + Utf8(empty.Path()), "WINEPREFIX="});
+  r = test::Run(census, {"--prefixes"}, {"HOME=" + Utf8(empty.Path()), "WINEPREFIX="});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("pelmora-census: none of the 0 Wine prefixes")) << r.err;
