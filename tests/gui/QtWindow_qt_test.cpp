@@ -154,8 +154,10 @@ TEST_F(QtWindowTest, LayoutAsBuilt) {
     EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
     const QImage drawn(QString("%1/app/icons/pelmora-%2.png").arg(source).arg(size));
     ASSERT_FALSE(drawn.isNull()) << size;
-    EXPECT_EQ(icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
-              drawn.convertToFormat(QImage::Format_ARGB32))
+    EXPECT_EQ(icon.pixmap(QSize(size, size), 1.0)
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied))
         << size;
   }
   EXPECT_EQ(window().centralWidget()->width(), qt::Scaled(&window(), 692));
