@@ -194,7 +194,7 @@ int ExactFirst(const std::string& path, Exact exact, LookUp lookUp, std::string&
 }  // namespace
 
 std::string ResolvedHostPath(const std::string& path) {
-  const std::string host = HostPath(path);
+  std::string host = HostPath(path);
   const std::string root = SplitWindowsPath(path).root;
   const std::string drives = posix::WinePrefix() + "/dosdevices/";
   if (!root.starts_with(drives) || !host.starts_with(root)) return host;
