@@ -4,13 +4,16 @@
 #include <optional>
 
 #include "cli/Escape.h"
+#include "cli/PrefixList.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/Warnings.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Prefix.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "scan/DataDir.h"
 #include "scan/MailBoxCensus.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
@@ -152,13 +155,10 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool
 
 }  // namespace
 
-std::string AsDataFolder(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += dir[0] == '/' ? '/' : '\\';
-  return dir;
-}
-
 int Run(const Options& options, std::ostream& out, std::ostream& err, bool errorsToTerminal) {
   try {
+    if (options.prefix) prefix::Use(*options.prefix);
+    if (options.listPrefixes) return ListPrefixes(out, err);
     return RunCensus(options, out, err, errorsToTerminal);
   } catch (const std::exception& e) {
     // Before the scan or while printing (memory ran out): no worker is left running by then.

@@ -10,10 +10,6 @@
 
 namespace pelmora::census {
 
-// DIR as a data folder: a separator appended when it has none ("/" after a host path, which
-// begins with "/", else "\").
-std::string AsDataFolder(std::string dir);
-
 // Runs the census on the main thread: the report goes to out; warnings, progress (when
 // errorsToTerminal), the status line (verbose) and any error to err, each message a line that
 // begins "pelmora-census: ". Returns the exit status (see Exit).

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/Prefix.h"
+
 namespace pelmora::census {
 
 namespace {
@@ -20,6 +22,11 @@ struct Option {
   std::string_view help;
   Apply apply;  // null for --help and --version, which answer instead of running
 };
+
+// --prefix and --prefixes exist only where the registry is a Wine prefix's.
+bool Offered(const Option& option) {
+  return prefix::Supported() || !option.name.starts_with("--prefix");
+}
 
 std::optional<std::string> SortBy(Options& options, std::string_view key) {
   if (key.empty()) return "--sort needs a key: size, files, folders, folder or account";
@@ -80,12 +87,26 @@ constexpr std::array kOptions{
              o.verbose = true;
              return std::nullopt;
            }},
+    Option{"--prefix", 0, "DIR", "read the Wine prefix DIR, over WINEPREFIX and the search",
+           [](Options& o, std::string_view dir) -> std::optional<std::string> {
+             if (dir.empty()) return "--prefix needs a folder";
+             o.prefix = std::string(dir);
+             return std::nullopt;
+           }},
+    Option{"--prefixes", 0, "",
+           "list the prefixes looked at, one a line: path, key or no key,\n"
+           "DataDir, and \"used\" on the one a census reads",
+           [](Options& o, std::string_view) -> std::optional<std::string> {
+             o.listPrefixes = true;
+             return std::nullopt;
+           }},
     Option{"--help", 'h', "", "show this help and exit", nullptr},
     Option{"--version", 0, "", "show the version and exit", nullptr},
 };
 
 const Option* Find(std::string_view arg) {
   for (const Option& option : kOptions) {
+    if (!Offered(option)) continue;
     if (arg == option.name) return &option;
     if (option.letter && arg.size() == 2 && arg[0] == '-' && arg[1] == option.letter)
       return &option;
@@ -137,7 +158,14 @@ std::string Usage() {
       "other control characters \\xHH (one a byte) and every backslash \\\\.\n"
       "A folder or file that cannot be read is skipped (the counts leave it out) and named in a\n"
       "warning on standard error.\n\n";
+  if (prefix::Supported()) {
+    text +=
+        "The registry is the user.reg of a Wine prefix: DIR of --prefix, else WINEPREFIX, else\n"
+        "the newest prefix holding DataDir among ~/.wine and those of Bottles, Lutris,\n"
+        "PlayOnLinux, CrossOver and Steam.\n\n";
+  }
   for (const Option& option : kOptions) {
+    if (!Offered(option)) continue;
     std::string left = option.letter ? std::string("-") + option.letter + ", " : "    ";
     left += option.name;
     if (!option.value.empty())
@@ -157,7 +185,7 @@ std::string Usage() {
       "  0  the census ran and every folder could be read\n"
       "  1  an error ended the census, or some folder or file could not be read\n"
       "  2  the arguments were not understood\n"
-      "  3  no data folder was found\n";
+      "  3  no data folder was found (with --prefixes: no prefix would be used)\n";
   return text;
 }
 

@@ -15,7 +15,7 @@ enum Exit : int {
   kExitCensus = 0,     // the census ran and every folder could be read
   kExitTrouble = 1,    // an error ended the census, or something could not be read
   kExitUsage = 2,      // the arguments were not understood
-  kExitNoDataDir = 3,  // no data folder was found
+  kExitNoDataDir = 3,  // no data folder was found (--prefixes: no prefix would be used)
 };
 
 struct Options {
@@ -23,6 +23,8 @@ struct Options {
   std::optional<std::string> dataDir;  // --data-dir: read this folder instead of the registry's
   bool quiet = false;                  // no warnings, no progress
   bool verbose = false;                // the status line on standard error
+  std::optional<std::string> prefix;   // --prefix: read this Wine prefix (Linux)
+  bool listPrefixes = false;           // --prefixes: list the Wine prefixes instead (Linux)
 };
 
 // The arguments after the program's name, into options. An answer to print instead of running

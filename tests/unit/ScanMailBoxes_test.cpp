@@ -46,8 +46,8 @@ struct Outcome {
   std::vector<std::string> statuses;
   Rows rows = {};
   std::vector<std::pair<int, std::string>> workers = {};
-  std::string error = "";  // none; open errors are matched on their fixed parts
-  std::string dataDir;
+  std::string error = "";    // none; open errors are matched on their fixed parts
+  std::string dataDir = "";  // the census's data folder afterwards
 };
 
 struct ScanCase {
