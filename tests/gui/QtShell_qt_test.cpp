@@ -1,4 +1,4 @@
-// The Qt shell hands the desktop a file URL of the folder itself: the drive's link in the Wine
+// The Qt shell hands the desktop a directory URL of the folder itself: the drive's link in the Wine
 // prefix resolved, so that the file browser shows where the files lie.
 #include <gtest/gtest.h>
 
@@ -37,9 +37,9 @@ TEST(QtShell, TheFileBrowserGetsTheFolderTheDriveLinkLeadsTo) {
   shell.Open(nullptr, "m:\\data\\missing");
   QDesktopServices::unsetUrlHandler("file");
   const std::string real = test::Utf8(test::fs::canonical(drive));
-  ASSERT_EQ(opener.opened.size(), 2u);
-  EXPECT_EQ(opener.opened[0].toLocalFile().toStdString(), real + "/Data/受信箱");
-  EXPECT_EQ(opener.opened[1].toLocalFile().toStdString(), real + "/Data/missing");
+  // A missing folder is handed to nobody.
+  ASSERT_EQ(opener.opened.size(), 1u);
+  EXPECT_EQ(opener.opened[0].toLocalFile().toStdString(), real + "/Data/受信箱/");
 }
 
 }  // namespace
