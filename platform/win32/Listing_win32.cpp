@@ -92,6 +92,21 @@ Handle Lister::OpenStart(const std::string& path) {
     full.resize(n);
     if (fits) break;
   }
+  // Making a path full drops the blanks and dots that end its last name, which a listing of
+  // "name\*" keeps (so "box " is not the folder "box"): they are put back. "." and ".." are names
+  // the system resolves.
+  std::size_t end = given.size();
+  while (end > 0 && IsSeparator(given[end - 1])) --end;
+  std::size_t name = end;
+  while (name > 0 && !IsSeparator(given[name - 1]) && given[name - 1] != L':') --name;
+  std::size_t stem = end;
+  while (stem > name && (given[stem - 1] == L' ' || given[stem - 1] == L'.')) --stem;
+  const std::wstring_view last(given.data() + name, end - name);
+  const std::wstring_view tail(given.data() + stem, end - stem);
+  if (!tail.empty() && last != L"." && last != L".." && !full.ends_with(tail)) {
+    if (stem == name && !full.empty() && !IsSeparator(full.back())) full += L'\\';
+    full += tail;
+  }
   return static_cast<Handle>(full.size());
 }
 
