@@ -70,6 +70,40 @@ def check(name, ok, detail=""):
         print("FAIL %s %s" % (name, detail))
 
 
+def progress_on_a_terminal(root):
+    """A census long enough to show its progress line (one mailbox listed 20 000 times), with
+    standard error on a pseudo-terminal: the line is drawn and erased at the end. Returns how
+    many checks it made."""
+    many = os.path.join(root, "many")
+    os.makedirs(os.path.join(many, "box"))
+    with open(os.path.join(many, "box", "MailBox.ini"), "w", encoding="utf-8") as f:
+        f.write("[Account]\r\nName=a\r\n")
+    with open(os.path.join(many, "Folder.lst"), "w", encoding="utf-8", newline="") as f:
+        f.write("box\r\n" * 20000)
+    master, slave = os.openpty()
+    child = subprocess.Popen([CENSUS, "--data-dir", many], stdout=subprocess.DEVNULL,
+                             stderr=slave)
+    os.close(slave)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the child has closed the terminal
+            break
+        if not chunk:
+            break
+        seen += chunk
+    os.close(master)
+    code = child.wait(timeout=300)
+    text = seen.decode("utf-8", "replace")
+    check("progress: status", code == 0, "got %d" % code)
+    check("progress: drawn", "/20000 mailboxes counted" in text, repr(text[:200]))
+    parts = text.split("\r")  # each redraw starts at the line's start; the last one blanks it
+    check("progress: erased", len(parts) > 2 and parts[-1] == "" and parts[-2].strip() == "",
+          repr(text[-200:]))
+    return 3
+
+
 def main():
     root = tempfile.mkdtemp(prefix="pelmora-census-")
     os.chmod(root, 0o755)
@@ -169,8 +203,12 @@ def main():
     check("no control characters", not any(b < 0x20 and b not in (9, 10) or b == 0x7F
                                            for b in out), repr(out))
 
+    checks = len(cases) + 9
+    if not WINE:
+        checks += progress_on_a_terminal(root)
+
     os.chmod(shut, 0o755)
-    print("%d passed, %d failed" % (len(cases) + 9 - len(failures), len(failures)))
+    print("%d passed, %d failed" % (checks - len(failures), len(failures)))
     return 1 if failures else 0
 
 
