@@ -9,12 +9,15 @@ import csv
 import io
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
 CENSUS = sys.argv[1]
 WINE = "--wine" in sys.argv[2:]
+# The program as cmd names it: its Windows path through Wine's Z: drive.
+CENSUS_WINDOWS = "Z:" + os.path.abspath(CENSUS).replace("/", "\\")
 failures = []
 
 
@@ -102,6 +105,22 @@ def progress_on_a_terminal(root):
     check("progress: erased", len(parts) > 2 and parts[-1] == "" and parts[-2].strip() == "",
           repr(text[-200:]))
     return 3
+
+
+def console_code_page_kept(given, missing):
+    """On a Windows console, the census sets the output code page for its own text and gives the
+    console back as it found it: after a census, after an error and after a usage error. Wine has
+    a console only on a terminal, so cmd runs under script(1). Returns how many checks it made."""
+    runs = {"census": given, "error": ["--data-dir", missing], "usage": ["--sort=name"]}
+    for name, args in runs.items():
+        line = " ".join(['"%s"' % a if " " in a else a for a in args])
+        command = 'wine cmd /c "chcp & %s %s & chcp"' % (CENSUS_WINDOWS, line)
+        result = subprocess.run(["script", "-qec", command, "/dev/null"], capture_output=True,
+                                timeout=300)
+        text = result.stdout.decode("utf-8", "replace")
+        pages = re.findall(r"Active code page: (\d+)", text)
+        check("code page after " + name, len(pages) == 2 and pages[0] == pages[1], repr(pages))
+    return len(runs)
 
 
 def main():
@@ -206,6 +225,8 @@ def main():
     checks = len(cases) + 9
     if not WINE:
         checks += progress_on_a_terminal(root)
+    else:
+        checks += console_code_page_kept(given, data_arg(os.path.join(root, "none")))
 
     os.chmod(shut, 0o755)
     print("%d passed, %d failed" % (checks - len(failures), len(failures)))
