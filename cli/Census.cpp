@@ -74,7 +74,7 @@ std::string ProgressLine(const RowModel& rows, std::size_t listed) {
          std::to_string(files) + " files, " + std::to_string(sized) + " sizes";
 }
 
-std::vector<MailBox> MailBoxes(const MailBoxCensus& census, Rows rows, bool withPaths) {
+std::vector<MailBox> MailBoxes(const MailBoxCensus& census, const Rows& rows, bool withPaths) {
   std::vector<MailBox> boxes;
   boxes.reserve(rows.size());
   for (const Row& row : rows) {

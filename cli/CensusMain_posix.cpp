@@ -6,9 +6,10 @@
 
 int main(int argc, char** argv) {
   using namespace pelmora;
-  // The system's reasons in the user's language and character set; numbers stay plain.
-  std::setlocale(LC_MESSAGES, "");
-  std::setlocale(LC_CTYPE, "");
+  // The system's reasons in the user's language and character set; numbers stay plain. Set before
+  // the census starts any thread.
+  std::setlocale(LC_MESSAGES, "");  // NOLINT(concurrency-mt-unsafe)
+  std::setlocale(LC_CTYPE, "");     // NOLINT(concurrency-mt-unsafe)
   try {
     census::Options options;
     if (const auto answer = census::ParseArguments({argv + 1, argv + argc}, options))

@@ -416,11 +416,12 @@ INSTANTIATE_TEST_SUITE_P(Helpers, SizeWalkOutOfMemory, testing::Bool(),
 // with the error's text.
 TEST(CensusOutOfMemory, EndsWithItsOwnTexts) {
   MailFixture f;
-  const std::string status = " データフォルダ：" + f.Dir();
+  const std::string prefix = "pelmora-census: ";
+  const std::string status = prefix + "データフォルダ：" + f.Dir();
   const std::set<std::string> rows = {"Alice\tA\t1\t3\t31", "Alice\tA\t1\t3\t", "\tB\t0\t1\t1",
                                       "\tB\t0\t1\t"};
-  SweepAllocations(BuiltProgram("tests/pelmora-census-allocfault"), {"--data-dir", f.Dir()}, f.tmp,
-                   [&](const ChildResult& r) {
+  SweepAllocations(BuiltProgram("tests/pelmora-census-allocfault"),
+                   {"--verbose", "--data-dir", f.Dir()}, f.tmp, [&](const ChildResult& r) {
                      const std::vector<std::string> out = Lines(r.out), err = Lines(r.err);
                      ASSERT_FALSE(err.empty()) << r.err;
                      if (r.status == 0) {
@@ -431,7 +432,9 @@ TEST(CensusOutOfMemory, EndsWithItsOwnTexts) {
                      }
                      EXPECT_EQ(r.status, 1);
                      EXPECT_LE(err.size(), 2u) << r.err;
-                     EXPECT_TRUE(IsCensusError(err.back()) || err.back() == OutOfMemory()) << r.err;
+                     ASSERT_TRUE(err.back().starts_with(prefix)) << r.err;
+                     const std::string text = err.back().substr(prefix.size());
+                     EXPECT_TRUE(IsCensusError(text) || text == OutOfMemory()) << r.err;
                    });
 }
 

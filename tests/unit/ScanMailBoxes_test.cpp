@@ -397,7 +397,8 @@ TEST(ScanMailBoxes, TwentyThousandMailBoxesEndExactlyOnBoundedThreads) {
    public:
     Live() { SetFileSystem(CreateFileSystem()); }
     void StartWorker(int index, const std::string& folder) override {
-      MailBoxCensus::StartWorker(index, folder);
+      // The census's own start, past the recording fake's.
+      MailBoxCensus::StartWorker(index, folder);  // NOLINT(bugprone-parent-virtual-call)
     }
     bool ProcessMessages() override {
       HandOver::Main().ServePending();
