@@ -227,6 +227,21 @@ TEST(ProfilePosix, AnsiFilesInTheCodePageOfThePrefix) {
   EXPECT_EQ(test::ReadBytes(path), "[\x83\x5D]\r\nk=1\r\n[Account]\r\nName=\x8E\x52\x93\x63?\r\n");
 }
 
+// A file that ends in a lone lead byte: the byte takes the next one as its second, so what is
+// appended gives it one to take and still begins a line of its own (the fuzzer's finding).
+TEST(ProfilePosix, AppendingAfterALoneLeadByteKeepsTheNewLines) {
+  test::TestPrefix prefix;
+  prefix.SetCodePage("932");
+  TempDir dir;
+  const std::string path = dir / "MailBox.ini";
+  test::WriteBytes(path, "[A]\rk=\x92");
+  const std::string old = profile::ReadString(path, "A", "k", "");
+  ASSERT_TRUE(profile::WriteString(path, "B", "n", "v"));
+  EXPECT_EQ(test::ReadBytes(path), "[A]\rk=\x92\r\r[B]\rn=v\r");
+  EXPECT_EQ(profile::ReadString(path, "B", "n", ""), "v");
+  EXPECT_EQ(profile::ReadString(path, "A", "k", ""), old);
+}
+
 TEST(ProfilePosix, ANewFileIsWrittenAndReadInTheAnsiCodePage) {
   const struct {
     const char* codePage;
