@@ -59,8 +59,13 @@ def run(args, env=None, as_nobody=False):
         def preexec():
             os.setgid(65534)
             os.setuid(65534)
-    result = subprocess.run(command, env=environment, capture_output=True, timeout=300,
-                            preexec_fn=preexec)
+    for _ in range(3):
+        result = subprocess.run(command, env=environment, capture_output=True, timeout=300,
+                                preexec_fn=preexec)
+        # Under a loaded machine Wine now and then fails to start the program at all: nothing
+        # of the program's own on either stream. Such a start is tried again.
+        if not WINE or result.stdout or b"pelmora-census" in result.stderr:
+            break
     err = result.stderr.decode("utf-8", "replace")
     if WINE:  # Wine's own lines are not the program's
         err = "".join(l for l in err.splitlines(True) if ":fixme:" not in l and ":err:" not in l)
