@@ -4,9 +4,6 @@
 
 namespace pelmora::census {
 
-namespace {
-
-// The length of the control character at text[i] (1, or 2 for C1 in UTF-8); 0 for none.
 std::size_t ControlAt(std::string_view text, std::size_t i) {
   const auto c = static_cast<unsigned char>(text[i]);
   if (c < 0x20 || c == 0x7F) return 1;
@@ -16,6 +13,8 @@ std::size_t ControlAt(std::string_view text, std::size_t i) {
   }
   return 0;
 }
+
+namespace {
 
 void AppendHex(std::string& out, char c) {
   constexpr char kHex[] = "0123456789abcdef";

@@ -83,9 +83,7 @@ std::string JsonString(std::string_view raw) {
   const std::string text = text::ValidUtf8(raw);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    const std::size_t control = ControlAt(text, i);
     char unit[8];
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -96,8 +94,8 @@ std::string JsonString(std::string_view raw) {
       out += "\\n";
     } else if (c == '\r') {
       out += "\\r";
-    } else if (c < 0x20 || c == 0x7F || c1) {
-      const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
+    } else if (control != 0) {
+      const unsigned code = control == 2 ? static_cast<unsigned char>(text[++i]) : c;
       std::snprintf(unit, sizeof unit, "\\u%04x", code);
       out += unit;
     } else {
