@@ -1,12 +1,19 @@
 #include "cli/Census.h"
 
 #include <exception>
+#include <optional>
 
+#include "cli/Escape.h"
+#include "cli/PrefixList.h"
+#include "cli/Progress.h"
 #include "cli/Report.h"
+#include "cli/Warnings.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Prefix.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
-#include "platform/Text.h"
+#include "scan/DataDir.h"
 #include "scan/MailBoxCensus.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
@@ -18,13 +25,15 @@ namespace pelmora::census {
 
 namespace {
 
-// The census's host without a window: the status text goes to the report; hand-overs are served
-// while the scan pumps. Main thread only.
+constexpr const char* kPrefix = "pelmora-census: ";
+
+// The census's host without a window: the status text is kept; hand-overs are served while the
+// scan pumps. Main thread only.
 class Headless : public CensusHost {
  public:
-  Headless(Report& report, bool debugSwitch) : report_(report), debugSwitch_(debugSwitch) {}
+  explicit Headless(bool debugSwitch) : debugSwitch_(debugSwitch) {}
 
-  void SetStatus(const std::string& text) override { report_.status = text; }
+  void SetStatus(const std::string& text) override { status = text; }
   void RepaintStatus() override {}
   void RepaintList() override {}
   bool ProcessMessages() override {
@@ -32,64 +41,72 @@ class Headless : public CensusHost {
     return true;
   }
   bool DebugSwitch() override { return debugSwitch_; }
+  void Listed(std::size_t mailBoxes) override { listed = mailBoxes; }
+
+  std::string status;
+  std::size_t listed = 0;
 
  private:
-  Report& report_;
   const bool debugSwitch_;
 };
 
-}  // namespace
+// A message for standard error: the program's name first, one line, no blank at its end, no
+// control character.
+std::string Message(std::string_view text) {
+  std::string line = Printable(text);
+  const std::size_t start = line.find_first_not_of(' ');
+  line.erase(0, start == std::string::npos ? line.size() : start);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return kPrefix + line + "\n";
+}
 
-std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& args,
-                                              Options& options) {
-  constexpr std::string_view kProgram = "pelmora-census";
-  bool help = false, version = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--data-dir" && i + 1 < args.size()) {
-      options.dataDir = args[++i];
-    } else if (arg.starts_with("--data-dir=")) {
-      options.dataDir = arg.substr(11);
-    } else if (arg == "--help" || arg == "-h") {
-      help = true;
-    } else if (arg == "--version") {
-      version = true;
-    } else if (arg == "--data-dir") {
-      return cmdline::UsageError(kProgram, "--data-dir needs a folder");
-    } else {
-      return cmdline::UnknownArgument(kProgram, arg);
-    }
+// The progress line: mailboxes counted of all, files so far, sizes landed.
+std::string ProgressLine(const RowModel& rows, std::size_t listed) {
+  std::size_t counted = 0, sized = 0;
+  std::uint64_t files = 0;
+  for (const Row& row : rows.All()) {
+    if (row.SubItemCount() <= kSizeItem) continue;
+    ++counted;
+    files += ShownCount(row.SubItem(2)).value_or(0);
+    sized += !row.SubItem(kSizeItem).empty();
   }
-  if (help) return cmdline::HelpAnswer(Usage());
-  if (version) return cmdline::VersionAnswer(kProgram);
-  if (options.dataDir && options.dataDir->empty())
-    return cmdline::UsageError(kProgram, "--data-dir needs a folder");
-  return {};
+  return kPrefix + std::to_string(counted) + "/" + std::to_string(listed) + " mailboxes counted, " +
+         std::to_string(files) + " files, " + std::to_string(sized) + " sizes";
 }
 
-std::string Usage() {
-  return "usage: pelmora-census [--json] [--data-dir DIR]\n"
-         "Lists every mailbox of the mail client's data folder (the registry's DataDir, or DIR):\n"
-         "account, folder, folder count, file count and size in bytes, tab-separated, one line\n"
-         "per mailbox (\\t, \\n, \\r and \\\\ escaped); the status text goes to standard error.\n"
-         "  --json          print one JSON object: dataDir, status, rows, error\n"
-         "  --data-dir DIR  read the data folder DIR instead of the registry's DataDir\n"
-         "  -h, --help      show this help and exit\n"
-         "  --version       show the version and exit\n";
+std::vector<MailBox> MailBoxes(const MailBoxCensus& census, const Rows& rows, bool withPaths) {
+  std::vector<MailBox> boxes;
+  boxes.reserve(rows.size());
+  for (const Row& row : rows) {
+    MailBox box;
+    box.account = row.Caption();
+    if (row.SubItemCount() > 0) {
+      box.folder = std::string(row.SubItem(0));
+      if (withPaths) box.path = files::HostPath(census.FolderPath(*box.folder));
+    }
+    box.folders = ShownCount(row.SubItem(1));
+    box.files = ShownCount(row.SubItem(2));
+    box.size = ShownCount(row.SubItem(kSizeItem));
+    boxes.push_back(std::move(box));
+  }
+  return boxes;
 }
 
-std::string AsDataFolder(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += dir[0] == '/' ? '/' : '\\';
-  return dir;
-}
-
-namespace {
-
-int RunCensus(const Options& options, std::ostream& out, std::ostream& err) {
+int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool errorsToTerminal) {
   Report report;
   std::optional<std::string> error;
+  Warnings warnings;
+  const auto warn = [&](Progress* progress) {
+    if (options.quiet) return;
+    std::string text;
+    for (const std::string& line : warnings.Take()) text += line + "\n";
+    if (text.empty()) return;
+    if (progress) {
+      progress->Print(text);
+    } else {
+      err << text;
+    }
+  };
   {
     // A folder given on the command line is used byte for byte.
     std::optional<std::string> given;
@@ -97,9 +114,15 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err) {
     // The debug switch matters only when the registry names no folder.
     const bool debugSwitch =
         !given && ReadDebugSwitch(IniFile(SettingsPathFor(process::ExecutablePath())));
-    Headless host(report, debugSwitch);
+    Headless host(debugSwitch);
     MailBoxCensus census(host);
     census.SetFileSystem(CreateFileSystem());
+    Progress* drawing = nullptr;
+    Progress progress(err, errorsToTerminal && !options.quiet, [&] {
+      warn(drawing);
+      return ProgressLine(census.Rows(), host.listed);
+    });
+    drawing = &progress;
     try {
       ScanMailBoxes(census, SystemRegistry(), given);
     } catch (const std::exception& e) {
@@ -109,28 +132,34 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err) {
     }
     // Workers started before an error still deliver.
     WaitForWorkers(HandOver::Main());
+    progress.Stop();
     report.dataDir = census.DataDir();
-    report.rows = census.Rows().Take();
+    report.status = host.status;
+    report.mailBoxes =
+        MailBoxes(census, census.Rows().Take(), options.report.format == Format::kJson);
   }
-  if (options.json) {
-    WriteJson(report, error, out);
-  } else {
-    WriteTsv(report, out);
-    err << text::ValidUtf8(report.status) << "\n";
-  }
+  warn(nullptr);
+  Write(report, options.report, error, out);
   out.flush();
+  if (options.verbose && !error) err << Message(report.status);
   if (error) {
-    err << text::ValidUtf8(*error) << "\n";
-    return 1;
+    err << Message(*error);
+    return kExitTrouble;
   }
-  return 0;
+  if (report.dataDir.empty()) {
+    if (!options.verbose) err << Message(report.status);
+    return kExitNoDataDir;
+  }
+  return warnings.Any() ? kExitTrouble : kExitCensus;
 }
 
 }  // namespace
 
-int Run(const Options& options, std::ostream& out, std::ostream& err) {
+int Run(const Options& options, std::ostream& out, std::ostream& err, bool errorsToTerminal) {
   try {
-    return RunCensus(options, out, err);
+    if (options.prefix) prefix::Use(*options.prefix);
+    if (options.listPrefixes) return ListPrefixes(out, err);
+    return RunCensus(options, out, err, errorsToTerminal);
   } catch (const std::exception& e) {
     // Before the scan or while printing (memory ran out): no worker is left running by then.
     return Failed(e, err);
@@ -138,8 +167,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int Failed(const std::exception& e, std::ostream& err) {
-  err << ExceptionText(e) << "\n";
-  return 1;
+  err << Message(ExceptionText(e));
+  return kExitTrouble;
 }
 
 }  // namespace pelmora::census

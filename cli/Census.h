@@ -3,35 +3,17 @@
 #pragma once
 
 #include <exception>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
-#include "ui/CommandLine.h"
+#include "cli/Options.h"
 
 namespace pelmora::census {
 
-struct Options {
-  bool json = false;
-  std::optional<std::string> dataDir;  // --data-dir: read this folder instead of the registry's
-};
-
-// The arguments after the program's name, into options. An answer to print instead of running
-// when they ask for help or the version or are not understood.
-std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& args,
-                                              Options& options);
-
-// The usage text.
-std::string Usage();
-
-// DIR as a data folder: a separator appended when it has none ("/" after a host path, which
-// begins with "/", else "\").
-std::string AsDataFolder(std::string dir);
-
-// Runs the census on the main thread: the report goes to out, the status text (TSV) and any error
-// to err. Returns the exit status: 1 after an error, else 0.
-int Run(const Options& options, std::ostream& out, std::ostream& err);
+// Runs the census on the main thread: the report goes to out; warnings, progress (when
+// errorsToTerminal), the status line (verbose) and any error to err, each message a line that
+// begins "pelmora-census: ". Returns the exit status (see Exit).
+int Run(const Options& options, std::ostream& out, std::ostream& err, bool errorsToTerminal);
 
 // An error that escaped the census or the reading of its arguments: its text, as the window's
 // error box would show it, to err. Returns the exit status, 1.

@@ -1,30 +1,54 @@
-// What the census prints: the rows as the list held them, the status text, the data folder.
+// What the census prints: one line per mailbox as TSV, CSV or JSON, sorted and totalled as asked.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
-
-#include "scan/RowModel.h"
+#include <vector>
 
 namespace pelmora::census {
 
-// A row as the list held it: the caption the account; the sub-items folder, folder count, file
-// count, size, as shown.
-using ReportRow = Row;
+enum class Format { kTsv, kCsv, kJson };
+
+// Numbers sort descending, texts ascending by their bytes; equal lines keep Folder.lst's order.
+enum class SortKey { kListOrder, kSize, kFiles, kFolders, kFolder, kAccount };
+
+struct ReportOptions {
+  Format format = Format::kTsv;
+  SortKey sort = SortKey::kListOrder;
+  bool total = false;  // a last line summing every number
+  bool human = false;  // sizes as 1.5K, 12M (TSV and CSV)
+};
+
+// One mailbox as the census found it; a number is missing where its cell stayed empty (an error
+// stopped the row, or the size could not be measured).
+struct MailBox {
+  std::string account;
+  std::optional<std::string> folder;
+  std::optional<std::uint64_t> folders, files, size;
+  std::string path;  // the mailbox folder's host path
+};
 
 struct Report {
   std::string dataDir;
   std::string status;
-  Rows rows;
+  std::vector<MailBox> mailBoxes;
 };
 
-// One line per row: account, folder, folders, files, size, tab-separated; counts as plain digits,
-// a missing cell empty; tab, line breaks and backslash escaped as \t, \n, \r, \\.
-void WriteTsv(const Report& report, std::ostream& out);
+// A count as the list shows it ("1,234"), as a number; nothing for an empty cell.
+std::optional<std::uint64_t> ShownCount(std::string_view shown);
 
-// One JSON object: dataDir, status, rows (account, folder, folders, files, size: a number or
-// null), error (text or null).
-void WriteJson(const Report& report, const std::optional<std::string>& error, std::ostream& out);
+// A size as du -h prints it: bytes below 1024 as they are, else in K, M, G, T, P or E (powers of
+// 1024), rounded up, with one decimal below 10.
+std::string HumanSize(std::uint64_t bytes);
+
+// TSV: account, folder, folders, files, size, one line each (fields as Field writes them, a
+// missing number empty); the total line has the account "total" and no folder.
+// CSV (RFC 4180): a UTF-8 byte-order mark, a header line, the same fields, CRLF line ends.
+// JSON: one object: dataDir, status, rows (account, folder, folders, files, size, path), error,
+// and total (folders, files, size) when asked.
+void Write(const Report& report, const ReportOptions& options,
+           const std::optional<std::string>& error, std::ostream& out);
 
 }  // namespace pelmora::census

@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/Folders.h"
 #include "platform/Walk.h"
 
 namespace pelmora::folders::listing {
@@ -46,6 +48,11 @@ struct Tally {
     ++totals.files;
     totals.bytes += size;
   }
+  // What could not be read in the folder being listed: an entry (name as Name gives it), or the
+  // folder's own listing (empty name). Kept only while someone listens (unread set).
+  void CannotRead(std::string_view name, int error) {
+    if (unread) unread->push_back({std::string(name), error});
+  }
   // An entry with the folder attribute. target: the identity a link leads to, when known.
   void Folder(const void* name, std::size_t size, bool isLink, const Identity* target) {
     ++totals.folders;
@@ -62,6 +69,7 @@ struct Tally {
   // none). Only where sizes cost a system call per file.
   WalkHelpers* helpers = nullptr;
   Totals totals;
+  std::vector<std::pair<std::string, int>>* unread = nullptr;
   std::vector<Child> children;
   std::string names;
 };
@@ -90,7 +98,8 @@ class Lister {
   Handle OpenStart(const std::string& path);
   // Opens the subfolder `name` (as Tally::Name gives it) of the open folder parent. A link is
   // followed; a plain folder must still be a folder. kNoHandle when it cannot be opened, and
-  // (Linux) when it lies on a pseudo file system such as proc or sysfs, which holds no user data.
+  // (Linux) when it lies on a pseudo file system such as proc or sysfs, which holds no user data
+  // (then with LastError 0: no failure).
   Handle Open(Handle parent, std::string_view name, bool link);
   // Adds every entry of the open folder except "." and ".." to tally. A listing that fails after
   // its first request (an I/O error, a network folder gone) ends there and keeps what it read:
@@ -110,5 +119,15 @@ class Lister {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// For the reports of what a walk could not read, never on the walk's usual way:
+// the system's code of the last failure of this thread (errno, GetLastError);
+int LastError();
+// the system's reason for that code, in the user's language;
+std::string ErrorText(int error);
+// a walk's start folder as the host names it;
+std::string HostText(const std::string& path);
+// the host path of the entry `name` (as Tally::Name gives it) in the folder `hostPath`.
+std::string HostText(const std::string& hostPath, std::string_view name);
 
 }  // namespace pelmora::folders::listing

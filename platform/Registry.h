@@ -1,6 +1,7 @@
 // Read-only access to one value under HKEY_CURRENT_USER.
 // Win32: RegOpenKeyExW(KEY_READ) / RegQueryValueExW (size, then data) / RegCloseKey.
-// POSIX: the Wine prefix's user.reg (WINEPREFIX, else ~/.wine); names match without regard to case.
+// POSIX: the user.reg of the Wine prefix in use (platform/Prefix.h); names match without regard to
+// case.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,10 @@ class Registry {
   virtual RegistryRead Read(const std::string& key, const std::string& name,
                             RegistryValue& out) = 0;
 };
+
+// A text value's data as UTF-8: its UTF-16LE units up to the first NUL, as the registry's readers
+// take them (an odd last byte is no unit). The type is not looked at.
+std::string RegistryText(const RegistryValue& value);
 
 // The current user's registry of this system.
 Registry& SystemRegistry();

@@ -50,6 +50,14 @@ struct Context {
   }
 };
 
+std::atomic<UnreadableSink*> g_sink{nullptr};
+
+// Tells the sink, when there is one, that hostPath could not be read. Error 0 is no failure (a
+// folder passed over on purpose).
+void Report(UnreadableSink* sink, const std::string& hostPath, int error) {
+  if (sink && error != 0) sink->CannotRead(hostPath, listing::ErrorText(error));
+}
+
 // What the walkers of one walk with helpers share: owned jointly by the walk and its jobs.
 struct Shared {
   explicit Shared(WalkHelpers& h) : helpers(h) {}
@@ -85,21 +93,27 @@ struct Job {
   std::size_t depth = 0;
   bool sizes = false;
   Context context;
+  UnreadableSink* sink = nullptr;
+  std::string hostPath;  // the start folder's, when there is a sink
 };
 
 // One thread's walk below one open folder. Holds the folders on its way down; closes them all.
 class Walker {
  public:
+  // sink: told of what cannot be read below hostPath, the start folder's host path.
   Walker(Lister& lister, bool sizes, const Context& context, std::shared_ptr<Shared> shared,
-         std::vector<Identity> above, std::size_t depth)
+         std::vector<Identity> above, std::size_t depth, UnreadableSink* sink, std::string hostPath)
       : lister_(lister),
         holds_(Lister::HoldsDescriptors()),
         context_(context),
         shared_(std::move(shared)),
         above_(std::move(above)),
         depth_(depth),
-        tally_(sizes) {
+        tally_(sizes),
+        sink_(sink),
+        hostPath_(std::move(hostPath)) {
     if (shared_) tally_.helpers = &shared_->helpers;
+    if (sink_) tally_.unread = &unread_;
   }
   ~Walker() {
     for (const Frame& f : frames_)
@@ -124,7 +138,11 @@ class Walker {
       if (context_.Stopped()) break;  // the destructor closes what is still open
       if (top.handle == kNoHandle && !Reopen()) continue;
       Handle handle = lister_.Open(frames_.back().handle, tally_.Name(child), child.link);
-      if (handle == kNoHandle) continue;
+      if (handle == kNoHandle) {
+        const int error = listing::LastError();
+        if (sink_) Report(sink_, HostPathOf(tally_.Name(child)), error);
+        continue;
+      }
       if (child.link && !child.known) {
         // The listing did not tell where the link leads; the open folder does.
         if (!lister_.Identify(handle, child.target) || OnPath(child.target)) {
@@ -134,7 +152,7 @@ class Walker {
         child.known = true;
       }
       const Identity* target = child.link ? &child.target : nullptr;
-      if (Offer(handle, target)) continue;
+      if (Offer(handle, target, tally_.Name(child))) continue;
       Enter(handle, index, target);
     }
     return listed;
@@ -171,6 +189,7 @@ class Walker {
     }
     // A listing that failed part-way has listed the folder: what it read counts.
     const bool listed = lister_.List(handle, tally_) != listing::Listed::kNone;
+    if (!unread_.empty()) TellUnread();
     Frame& frame = frames_.back();
     frame.end = tally_.children.size();
     if (frame.next == frame.end) {
@@ -180,6 +199,26 @@ class Walker {
       Bound();
     }
     return listed;
+  }
+
+  // The host path of the entry `name` of the deepest folder on the way down; of that folder itself
+  // when name is empty.
+  std::string HostPathOf(std::string_view name) const {
+    std::string path = hostPath_;
+    for (std::size_t i = 1; i < frames_.size(); ++i)
+      path = listing::HostText(path, tally_.Name(tally_.children[frames_[i].self]));
+    return name.empty() ? path : listing::HostText(path, name);
+  }
+
+  // What the listing of the deepest folder could not read, to the sink.
+  void TellUnread() {
+    std::vector<std::pair<std::string, int>> unread;
+    unread.swap(unread_);
+    for (const auto& [name, error] : unread) {
+      // The walk's own start folder is the caller's to check and to report.
+      if (name.empty() && depth_ == 0 && frames_.size() == 1) continue;
+      Report(sink_, HostPathOf(name), error);
+    }
   }
 
   void Pop() {
@@ -249,7 +288,7 @@ class Walker {
   // Hands the subtree below the open folder `handle` to an idle helper, when there are helpers,
   // the folder is shallow and its parent has other subfolders waiting for this walker. True when
   // a helper took it; otherwise handle is this walker's again.
-  bool Offer(Handle& handle, const Identity* identity) {
+  bool Offer(Handle& handle, const Identity* identity, std::string_view name) {
     if (!shared_ || depth_ + frames_.size() > kSplitDepth) return false;
     if (tally_.totals.files + tally_.totals.folders < shared_->helpers.LendAfter()) return false;
     if (frames_.back().next == frames_.back().end) return false;
@@ -269,6 +308,8 @@ class Walker {
       job->depth = depth_ + frames_.size();
       job->sizes = tally_.sizes;
       job->context = context_;
+      job->sink = sink_;
+      if (sink_) job->hostPath = HostPathOf(name);
       run = [shared = shared_, job] { RunJob(shared, *job); };
       job->start = handle;
       job->lister = lister_.Split(job->start);
@@ -307,7 +348,8 @@ class Walker {
       if (job.context.Stopped()) {
         job.lister->Close(job.start);
       } else {
-        Walker walker(*job.lister, job.sizes, job.context, shared, std::move(job.above), job.depth);
+        Walker walker(*job.lister, job.sizes, job.context, shared, std::move(job.above), job.depth,
+                      job.sink, std::move(job.hostPath));
         walker.Run(job.start, job.known ? &job.identity : nullptr);
         totals = walker.totals();
       }
@@ -326,20 +368,29 @@ class Walker {
   Tally tally_;
   std::vector<Frame> frames_;
   std::size_t closedUpTo_ = 1;
+  UnreadableSink* const sink_;
+  const std::string hostPath_;                       // the start folder's, when there is a sink
+  std::vector<std::pair<std::string, int>> unread_;  // filled by listings while there is a sink
 };
 
 }  // namespace
+
+void SetUnreadableSink(UnreadableSink* sink) {
+  g_sink.store(sink);
+}
 
 bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers,
           const StopSignal* stop) {
   totals = {};
   const Context context{&path, stop};
   if (context.Stopped()) return false;
+  UnreadableSink* const sink = g_sink.load();
   Lister lister;
   const Handle start = lister.OpenStart(path);
-  if (start == kNoHandle) return false;
+  if (start == kNoHandle) return false;  // the caller's to check and to report
+  std::string hostPath = sink ? listing::HostText(path) : std::string();
   if (!helpers) {
-    Walker walker(lister, withSizes, context, nullptr, {}, 0);
+    Walker walker(lister, withSizes, context, nullptr, {}, 0, sink, std::move(hostPath));
     const bool listed = walker.Run(start, nullptr);
     if (stop && stop->IsSet()) return false;
     totals = walker.totals();
@@ -351,7 +402,7 @@ bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* 
     Shared& shared;
     ~Waiter() { shared.Wait(); }
   } waiter{*shared};
-  Walker walker(lister, withSizes, context, shared, {}, 0);
+  Walker walker(lister, withSizes, context, shared, {}, 0, sink, std::move(hostPath));
   const bool listed = walker.Run(start, nullptr);
   shared->Wait();
   if (stop && stop->IsSet()) return false;

@@ -35,6 +35,23 @@ struct Totals {
   }
 };
 
+// Told of each folder or file below a walk's start folder that the walk could not read (the start
+// folder itself is its caller's to check): its host path and the system's reason, in the user's
+// language. Called on any of the walk's threads, several at once. What cannot be read
+// is still skipped; the totals do not change for a listener.
+class UnreadableSink {
+ public:
+  virtual void CannotRead(const std::string& hostPath, const std::string& reason) = 0;
+
+ protected:
+  ~UnreadableSink() = default;
+};
+
+// The sink of every walk that starts from now on; null for none. A walk reads it once when it
+// starts and calls it only on a failure, so a walk that no one listens to costs nothing more.
+// The sink must outlive every walk that started while it was set.
+void SetUnreadableSink(UnreadableSink* sink);
+
 // Idle threads that a walk may hand whole subtrees to. Any thread.
 class WalkHelpers {
  public:

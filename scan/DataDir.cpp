@@ -1,7 +1,6 @@
 #include "scan/DataDir.h"
 
 #include "platform/Errors.h"
-#include "platform/Text.h"
 #include "scan/ScanMailBoxes.h"
 
 namespace pelmora {
@@ -19,12 +18,13 @@ std::string ReadDataDir(Registry& registry) {
   if (value.data.empty()) return {};
   if (value.type != kRegSz && value.type != kRegExpandSz)
     throw Error(std::string("'") + kDataDirValue + "' のデータ型が不正です");
-  // Environment references in expandable text stay as they are; an odd last byte is no unit.
-  const std::u16string units =
-      text::Utf16FromBytes(std::string_view(reinterpret_cast<const char*>(value.data.data()),
-                                            value.data.size() & ~std::size_t{1}),
-                           false);
-  return text::FromUtf16(std::u16string_view(units).substr(0, units.find(u'\0')));
+  // Environment references in expandable text stay as they are.
+  return RegistryText(value);
+}
+
+std::string AsDataFolder(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += dir[0] == '/' ? '/' : '\\';
+  return dir;
 }
 
 }  // namespace pelmora

@@ -13,4 +13,8 @@ namespace pelmora {
 // after its size.
 std::string ReadDataDir(Registry& registry);
 
+// A folder given on a command line (--data-dir) as a data folder: a separator appended when it has
+// none ("/" after a host path, which begins with "/", else "\").
+std::string AsDataFolder(std::string dir);
+
 }  // namespace pelmora

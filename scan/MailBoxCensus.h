@@ -3,6 +3,7 @@
 // headless census each own one and lend it only a slim host. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ class CensusHost {
   virtual bool ProcessMessages() = 0;
   // The settings switch Debug / FDataDir; false when there is no settings object.
   virtual bool DebugSwitch() = 0;
+  // How many mailboxes Folder.lst lists, once the scan has read it (for a progress display).
+  virtual void Listed(std::size_t /*mailBoxes*/) {}
 
  protected:
   ~CensusHost() = default;

@@ -42,6 +42,7 @@ void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
   host.SetStatus(kDataFolderText + census.DataDir());
 
   const FolderLines lines = ReadFolderList(census.FolderPath("Folder.lst"));
+  host.Listed(lines.size());
   // The runners read their own copy: a scan begun inside this one sets the census's data folder.
   CountAhead ahead(lines.size(), [&lines, dir = census.DataDir()](std::size_t i) {
     return MailBoxFolder(dir, lines[i]);

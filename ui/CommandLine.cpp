@@ -31,17 +31,34 @@ bool AllNeedDisplayServer(std::string_view platforms) {
   }
 }
 
-std::string WindowHelp(std::string_view program) {
+std::string WindowHelp(std::string_view program, bool withOptions) {
   std::string text = "usage: ";
   text += program;
-  text +=
-      " [--help] [--version]\n"
-      "Shows a census of the mail client's mailboxes in a window: one row per mailbox listed in\n"
-      "Folder.lst of the data folder that the registry value DataDir names (on Linux, in the Wine\n"
-      "prefix WINEPREFIX, else ~/.wine), with account, folder, folder count, file count and size.\n"
-      "  -h, --help  show this help and exit\n"
-      "  --version   show the version and exit\n";
-  return text;
+  if (!withOptions) {
+    return text +
+           " [--help] [--version]\n"
+           "Shows a census of the mail client's mailboxes in a window: one row per mailbox listed "
+           "in\n"
+           "Folder.lst of the data folder that the registry value DataDir names (on Linux, in the "
+           "Wine\n"
+           "prefix WINEPREFIX, else ~/.wine), with account, folder, folder count, file count and "
+           "size.\n"
+           "  -h, --help  show this help and exit\n"
+           "  --version   show the version and exit\n";
+  }
+  return text +
+         " [--prefix DIR] [--data-dir DIR] [--help] [--version]\n"
+         "Shows a census of the mail client's mailboxes in a window: one row per mailbox listed "
+         "in\n"
+         "Folder.lst of the data folder that the registry value DataDir names, with account,\n"
+         "folder, folder count, file count and size. The registry is the user.reg of a Wine\n"
+         "prefix: DIR of --prefix, else WINEPREFIX, else the newest prefix holding the value\n"
+         "among ~/.wine and the prefixes of Bottles, Lutris, PlayOnLinux, CrossOver and Steam\n"
+         "(pelmora-census --prefixes lists them).\n"
+         "  --prefix DIR    read the Wine prefix DIR\n"
+         "  --data-dir DIR  read the data folder DIR instead of the registry's DataDir\n"
+         "  -h, --help      show this help and exit\n"
+         "  --version       show the version and exit\n";
 }
 
 }  // namespace
@@ -75,19 +92,39 @@ DisplayEnvironment DisplayEnvironment::FromProcess() {
   return environment;
 }
 
+bool TakeValue(std::string_view program, const std::vector<std::string>& args, std::size_t& i,
+               std::string_view name, std::optional<std::string>& value,
+               std::optional<Answer>& error) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    if (i + 1 < args.size()) value = args[++i];
+  } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+  } else {
+    return false;
+  }
+  if (!value || value->empty()) error = UsageError(program, std::string(name) + " needs a folder");
+  return true;
+}
+
 std::optional<Answer> BeforeWindow(std::string_view program, const std::vector<std::string>& args,
-                                   const std::optional<DisplayEnvironment>& display) {
+                                   const std::optional<DisplayEnvironment>& display,
+                                   WindowOptions* options) {
   bool help = false, version = false;
-  for (const std::string& arg : args) {
+  std::optional<Answer> error;
+  for (std::size_t i = 0; i < args.size() && !error; ++i) {
+    const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       help = true;
     } else if (arg == "--version") {
       version = true;
-    } else {
+    } else if (!options || (!TakeValue(program, args, i, "--prefix", options->prefix, error) &&
+                            !TakeValue(program, args, i, "--data-dir", options->dataDir, error))) {
       return UnknownArgument(program, arg);
     }
   }
-  if (help) return HelpAnswer(WindowHelp(program));
+  if (error) return error;
+  if (help) return HelpAnswer(WindowHelp(program, options != nullptr));
   if (version) return VersionAnswer(program);
   if (!display || !display->display.empty() || !display->waylandDisplay.empty()) return {};
   if (display->platform && !display->platform->empty() && !AllNeedDisplayServer(*display->platform))

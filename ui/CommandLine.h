@@ -38,12 +38,28 @@ struct DisplayEnvironment {
   static DisplayEnvironment FromProcess();
 };
 
-// The window program's arguments: it takes none but --help (-h) and --version. Then, when a
-// display environment is given, a refusal in one line (status 1) when no window can be opened:
-// neither DISPLAY nor WAYLAND_DISPLAY set, and no toolkit platform chosen that needs neither.
-// Nothing when the window may start.
+// Where the window program reads the mail client's state from (Linux): --prefix DIR, the Wine
+// prefix; --data-dir DIR, a data folder read instead of the registry's DataDir.
+struct WindowOptions {
+  std::optional<std::string> prefix;
+  std::optional<std::string> dataDir;
+};
+
+// The window program's arguments: --help (-h) and --version, and where options are asked for,
+// --prefix DIR and --data-dir DIR (also as --name=DIR); nothing else. Then, when a display
+// environment is given, a refusal in one line (status 1) when no window can be opened: neither
+// DISPLAY nor WAYLAND_DISPLAY set, and no toolkit platform chosen that needs neither. Nothing
+// when the window may start.
 std::optional<Answer> BeforeWindow(std::string_view program, const std::vector<std::string>& args,
-                                   const std::optional<DisplayEnvironment>& display);
+                                   const std::optional<DisplayEnvironment>& display,
+                                   WindowOptions* options = nullptr);
+
+// When args[i] is the option `name` with a value (`name DIR` or `name=DIR`): the value goes to
+// value, i moves past it, and the result is true. A missing or empty value is a usage error in
+// error.
+bool TakeValue(std::string_view program, const std::vector<std::string>& args, std::size_t& i,
+               std::string_view name, std::optional<std::string>& value,
+               std::optional<Answer>& error);
 
 // Writes the answer's texts to out and err; returns its status.
 int Print(const Answer& answer, std::ostream& out, std::ostream& err);

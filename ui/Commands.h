@@ -35,4 +35,26 @@ inline constexpr std::array<Menu, 3> kMainMenu{{
 inline constexpr Menu kPopupMenu{
     "", tk::Event::kPopupMenu1Popup, {{{"フォルダを開く(&O)", tk::Event::kOpenFolder2Click}}}, 1};
 
+// The keys the window answers, wherever the focus is in it: Enter opens the selected row's folder
+// as a double-click does (the same handler, with its guard for no selection), F5 runs Refresh.
+// No menu caption shows them.
+enum class Key { kEnter, kF5 };
+
+struct KeyEntry {
+  Key key;
+  tk::Event event;
+};
+
+inline constexpr std::array<KeyEntry, 2> kKeys{{
+    {Key::kEnter, tk::Event::kListView1DblClick},
+    {Key::kF5, tk::Event::kRefresh1Click},
+}};
+
+// The event a key fires; kNone for a key not in the table.
+constexpr tk::Event KeyEvent(Key key) {
+  for (const KeyEntry& entry : kKeys)
+    if (entry.key == key) return entry.event;
+  return tk::Event::kNone;
+}
+
 }  // namespace pelmora::layout

@@ -176,7 +176,7 @@ void TPelmoraMain::PopupMenu1Popup() {
 }
 
 void TPelmoraMain::ScanMailBoxes() {
-  pelmora::ScanMailBoxes(FCensus, FRegistry);
+  pelmora::ScanMailBoxes(FCensus, FRegistry, FGivenDataDir);
 }
 
 void TPelmoraMain::SetStatus(const std::string& text) {

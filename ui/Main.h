@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Registry.h"
@@ -29,6 +30,9 @@ class TPelmoraMain : public tk::EventSink, public CensusHost {
   ~TPelmoraMain() override;
   TPelmoraMain(const TPelmoraMain&) = delete;
   TPelmoraMain& operator=(const TPelmoraMain&) = delete;
+
+  // Every scan reads dir, byte for byte, instead of the registry's DataDir; nullopt: the registry.
+  void GiveDataDir(std::optional<std::string> dir) { FGivenDataDir = std::move(dir); }
 
   tk::MainForm& Form() { return *FForm; }
   const RowModel& Rows() const { return FCensus.Rows(); }
@@ -71,6 +75,7 @@ class TPelmoraMain : public tk::EventSink, public CensusHost {
   Registry& FRegistry;
   std::string FSettingsPath;
   FileSystemFactory FCreateFileSystem;
+  std::optional<std::string> FGivenDataDir;
 
   // The census: ListView1's rows, FDataDir, the scan's number and the window's reference to the
   // service (each worker holds its own). Made before the form, which shows its rows, and gone

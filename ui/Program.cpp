@@ -9,9 +9,11 @@
 namespace pelmora {
 
 int RunProgram(tk::Application& application, tk::Shell& shell, Registry& registry,
-               const std::string& settingsPath, TPelmoraMain::FileSystemFactory createFileSystem) {
+               const std::string& settingsPath, TPelmoraMain::FileSystemFactory createFileSystem,
+               std::optional<std::string> givenDataDir) {
   try {
     TPelmoraMain main(application, shell, registry, settingsPath, std::move(createFileSystem));
+    main.GiveDataDir(std::move(givenDataDir));
     main.Form().Show();
     application.Run();
     // Before the window goes: a worker's size may no longer reach it.

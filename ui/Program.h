@@ -5,6 +5,7 @@
 // hand-over is refused, so none touches what the exit destroys.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/Registry.h"
@@ -14,8 +15,10 @@
 namespace pelmora {
 
 // Returns the exit code, 0. An error while the window is made is shown in the error box.
+// givenDataDir: a data folder every scan reads instead of the registry's (Linux's --data-dir).
 int RunProgram(tk::Application& application, tk::Shell& shell, Registry& registry,
                const std::string& settingsPath,
-               TPelmoraMain::FileSystemFactory createFileSystem = CreateFileSystem);
+               TPelmoraMain::FileSystemFactory createFileSystem = CreateFileSystem,
+               std::optional<std::string> givenDataDir = std::nullopt);
 
 }  // namespace pelmora

@@ -12,11 +12,14 @@
 
 namespace pelmora::tk {
 
+// One frame of a 60 Hz screen: the list and the status bar paint at most once a frame.
+inline constexpr int kFrameMs = 16;
+
 // ListView1: shows the window owner's rows (scan/RowModel.h), which tell it of every change; it
 // keeps no texts of its own. Selection and columns are the list's.
 class ListView : public RowView {
  public:
-  // At once; within a frame (16 ms) of the last paint, at that frame's end instead. Paints
+  // At once; within a frame (kFrameMs) of the last paint, at that frame's end instead. Paints
   // nothing when no pixel on screen would change.
   virtual void Repaint() = 0;
   virtual int SelCount() const = 0;

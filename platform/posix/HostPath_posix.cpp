@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/Files.h"
 #include "platform/posix/AsciiCase_posix.h"
@@ -191,6 +192,20 @@ int ExactFirst(const std::string& path, Exact exact, LookUp lookUp, std::string&
 }
 
 }  // namespace
+
+std::string ResolvedHostPath(const std::string& path) {
+  std::string host = HostPath(path);
+  const std::string root = SplitWindowsPath(path).root;
+  const std::string drives = posix::WinePrefix() + "/dosdevices/";
+  if (!root.starts_with(drives) || !host.starts_with(root)) return host;
+  char* target = realpath(root.c_str(), nullptr);
+  if (!target) return host;
+  std::string resolved = target;
+  std::free(target);
+  std::string_view rest = std::string_view(host).substr(root.size());
+  if (resolved == "/" && rest.starts_with('/')) rest.remove_prefix(1);
+  return resolved + std::string(rest);
+}
 
 std::string HostFolderPath(const std::string& path) {
   return FolderPath(path, [](const std::string& p) { return HostPath(p); });

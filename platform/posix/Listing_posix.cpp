@@ -17,6 +17,9 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Listing.h"
@@ -73,19 +76,22 @@ bool IsDotOrDotDot(const char* n) {
   return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
 }
 
-std::uint64_t SizeAt(int fd, const char* name) {
-  struct stat st;
-  if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_size <= 0) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
-}
+using Unread = std::vector<std::pair<std::string, int>>;
 
-// The sizes of names, each with its terminator, in the open folder fd.
-std::uint64_t SizesOf(int fd, const std::string& names) {
+// The sizes of names, each with its terminator, in the open folder fd. What cannot be asked about
+// goes to unread, when someone listens (not null).
+std::uint64_t SizesOf(int fd, const std::string& names, Unread* unread) {
   std::uint64_t bytes = 0;
+  struct stat st;
   for (std::size_t at = 0; at < names.size();) {
     const char* name = names.data() + at;
-    bytes += SizeAt(fd, name);
-    at += std::strlen(name) + 1;
+    const std::size_t size = std::strlen(name) + 1;
+    at += size;
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (unread) unread->push_back({std::string(name, size), errno});
+      continue;
+    }
+    if (st.st_size > 0) bytes += static_cast<std::uint64_t>(st.st_size);
   }
   return bytes;
 }
@@ -96,9 +102,10 @@ std::uint64_t SizesOf(int fd, const std::string& names) {
 // until every batch has been read: the destructor waits for them.
 class SharedSizes {
  public:
-  SharedSizes(int fd, WalkHelpers& helpers)
+  SharedSizes(int fd, WalkHelpers& helpers, bool listen)
       : fd_(fd),
         helpers_(helpers),
+        listen_(listen),
         batch_(helpers.LendAfter() < 16 ? 16 : 4 * helpers.LendAfter()),
         state_(std::make_shared<State>()) {}
   ~SharedSizes() { Wait(); }
@@ -110,13 +117,16 @@ class SharedSizes {
     if (++count_ == batch_) Hand();
   }
 
-  // Every size of the folder's files that were added: the last batch is read here.
-  std::uint64_t Finish() {
-    bytes_ += SizesOf(fd_, names_);
+  // Adds every size of the folder's files that were added to tally, and tells it what could not
+  // be read: the last batch is read here.
+  void Finish(Tally& tally) {
+    bytes_ += SizesOf(fd_, names_, listen_ ? &unread_ : nullptr);
     names_.clear();
     count_ = 0;
     Wait();
-    return bytes_ + state_->bytes;
+    tally.totals.bytes += bytes_ + state_->bytes;
+    for (const Unread* unread : {&unread_, &state_->unread})
+      for (const auto& [name, error] : *unread) tally.CannotRead(name, error);
   }
 
  private:
@@ -125,16 +135,19 @@ class SharedSizes {
     std::condition_variable done;
     int pending = 0;          // mutex: batches handed out and not yet read
     std::uint64_t bytes = 0;  // mutex: their sizes
+    Unread unread;            // mutex: what they could not read
   };
 
   void Hand() {
     auto names = std::make_shared<const std::string>(std::move(names_));
     names_.clear();
     count_ = 0;
-    std::function<void()> run = [state = state_, fd = fd_, names] {
-      const std::uint64_t bytes = SizesOf(fd, *names);
+    std::function<void()> run = [state = state_, fd = fd_, names, listen = listen_] {
+      Unread unread;
+      const std::uint64_t bytes = SizesOf(fd, *names, listen ? &unread : nullptr);
       const std::lock_guard lock(state->mutex);
       state->bytes += bytes;
+      state->unread.insert(state->unread.end(), unread.begin(), unread.end());
       if (--state->pending == 0) state->done.notify_all();
     };
     {
@@ -146,7 +159,7 @@ class SharedSizes {
       const std::lock_guard lock(state_->mutex);
       --state_->pending;
     }
-    bytes_ += SizesOf(fd_, *names);
+    bytes_ += SizesOf(fd_, *names, listen_ ? &unread_ : nullptr);
   }
 
   void Wait() {
@@ -156,11 +169,13 @@ class SharedSizes {
 
   const int fd_;
   WalkHelpers& helpers_;
+  const bool listen_;        // what cannot be read is gathered for the tally
   const std::size_t batch_;  // names a batch
   std::shared_ptr<State> state_;
   std::string names_;  // the batch being gathered
   std::size_t count_ = 0;
   std::uint64_t bytes_ = 0;  // read by the walker itself
+  Unread unread_;            // what the walker itself could not read
 };
 
 }  // namespace
@@ -178,7 +193,10 @@ Listed ListEntries(int fd, char* buffer, Tally& tally, SharedSizes* sharedSizes)
   for (bool first = true;; first = false) {
     const ssize_t n = g_readEntries(fd, buffer, kListBytes);
     if (n == 0) return Listed::kAll;
-    if (n < 0) return first ? Listed::kNone : Listed::kPart;
+    if (n < 0) {
+      tally.CannotRead({}, errno);
+      return first ? Listed::kNone : Listed::kPart;
+    }
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += entry->d_reclen;
@@ -188,6 +206,7 @@ Listed ListEntries(int fd, char* buffer, Tally& tally, SharedSizes* sharedSizes)
       bool sized = false;  // st holds the entry's (or its target's) facts
       if (type == DT_UNKNOWN) {
         if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          tally.CannotRead({name, std::strlen(name) + 1}, errno);
           tally.File(0);
           continue;
         }
@@ -216,7 +235,10 @@ Listed ListEntries(int fd, char* buffer, Tally& tally, SharedSizes* sharedSizes)
         tally.File(0);
         continue;
       }
-      if (sizes && !sized) sized = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (sizes && !sized) {
+        sized = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!sized) tally.CannotRead({name, std::strlen(name) + 1}, errno);
+      }
       tally.File(sized && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
     }
   }
@@ -258,6 +280,7 @@ Handle Lister::Open(Handle parent, std::string_view name, bool link) {
       if (other < 0) return kNoHandle;
       if (IsPseudo(other)) {
         close(other);
+        errno = 0;  // passed over on purpose: no failure to report
         return kNoHandle;
       }
       return other;
@@ -275,8 +298,15 @@ Handle Lister::Open(Handle parent, std::string_view name, bool link) {
   } else if (fstat(dirfd, &st) == 0) {
     above = st.st_dev;
   }
-  if (fstat(fd, &st) != 0 || (st.st_dev != above && IsPseudo(fd))) {
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
+    return kNoHandle;
+  }
+  if (st.st_dev != above && IsPseudo(fd)) {
+    close(fd);
+    errno = 0;  // passed over on purpose: no failure to report
     return kNoHandle;
   }
   if (static_cast<std::size_t>(fd) >= s.devices.size())
@@ -289,9 +319,9 @@ Listed Lister::List(Handle folder, Tally& tally) {
   if (!state_->buffer) state_->buffer = std::make_unique_for_overwrite<char[]>(kListBytes);
   const int fd = static_cast<int>(folder);
   if (!tally.sizes || !tally.helpers) return ListEntries(fd, state_->buffer.get(), tally, nullptr);
-  SharedSizes sizes(fd, *tally.helpers);
+  SharedSizes sizes(fd, *tally.helpers, tally.unread != nullptr);
   const Listed listed = ListEntries(fd, state_->buffer.get(), tally, &sizes);
-  tally.totals.bytes += sizes.Finish();
+  sizes.Finish(tally);
   return listed;
 }
 

@@ -316,8 +316,22 @@ bool WriteString(const std::string& path, const std::string& section, const std:
       if (!ansi) ansi.emplace();
       encoded = ansi->Encode(encoded);
     }
-    const size_t from = t.rawAt[edit.from];
-    t.raw.replace(from, t.rawAt[edit.to] - from, encoded);
+    size_t from = t.rawAt[edit.from];
+    if (from == t.raw.size() && !t.narrow.empty()) {
+      // A piece cut off by the end of the file (a lone lead byte, a short UTF-8 sequence) takes
+      // what follows it: text appended after it would change how it reads. It is written as what
+      // it reads as, as Windows, which writes the whole text again, would write it.
+      size_t last = t.narrow.size() - 1;
+      while (last > 0 && (static_cast<unsigned char>(t.narrow[last]) & 0xC0) == 0x80) --last;
+      const std::string piece = t.raw.substr(t.rawAt[last]);
+      if (!ansi) ansi.emplace(t.encoding == Encoding::kUtf8 ? "UTF-8" : posix::AnsiCodePage());
+      const std::string reads = ansi->Decode(piece);
+      if (ansi->Decode(piece + '\r') != reads + '\r') {
+        t.raw.replace(t.rawAt[last], piece.size(), ansi->Encode(reads));
+        from = t.raw.size();
+      }
+    }
+    t.raw.replace(from, (edit.to == edit.from ? from : t.rawAt[edit.to]) - from, encoded);
   }
   return files::ReplaceFile(path, Join(t));
 }

@@ -1,4 +1,5 @@
-// The current user's registry on Linux: the Wine prefix's user.reg, read-only.
+// The current user's registry on Linux: the user.reg of the Wine prefix in use, read-only. Each
+// read chooses the prefix again when none is given (see PrefixFor).
 #include "platform/Registry.h"
 #include "platform/posix/WineHive_posix.h"
 #include "platform/posix/WinePrefix_posix.h"
@@ -9,7 +10,7 @@ namespace {
 class WineRegistry : public Registry {
  public:
   RegistryRead Read(const std::string& key, const std::string& name, RegistryValue& out) override {
-    return posix::ReadHiveValue(posix::WinePrefix() + "/user.reg", key, name, out)
+    return posix::ReadHiveValue(posix::PrefixFor(key, name) + "/user.reg", key, name, out)
                ? RegistryRead::kFound
                : RegistryRead::kMissing;
   }

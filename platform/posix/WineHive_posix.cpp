@@ -7,10 +7,15 @@
 // ASCII are written as \x with up to four hex digits.
 #include "platform/posix/WineHive_posix.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -19,6 +24,8 @@ namespace pelmora {
 namespace {
 
 constexpr size_t kNone = std::string_view::npos;
+// Longer lines are cut: Wine wraps long values, so only a broken or hostile file has one.
+constexpr size_t kMaxLine = 1u << 20;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -188,17 +195,91 @@ bool ParseData(std::string_view s, RegistryValue& out) {
   }
 }
 
+// The hive's bytes, read as the lines are asked for, so that a search stops reading once the key
+// it wants has ended. Only a regular file is read (a FIFO is never waited on, a device never
+// opened for reading), and never more than files::kMaxWholeFile bytes.
+class HiveFile {
+ public:
+  explicit HiveFile(const std::string& path)
+      : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {
+    struct stat st {};
+    if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+                     static_cast<std::uint64_t>(st.st_size) > files::kMaxWholeFile)) {
+      Stop();
+    }
+  }
+  ~HiveFile() { Stop(); }
+  HiveFile(const HiveFile&) = delete;
+  HiveFile& operator=(const HiveFile&) = delete;
+
+  // The next line without its end, at most limit bytes of it (the rest of a longer line is
+  // skipped); false at the end. The view lasts until the next call.
+  bool Line(std::string_view& line, size_t limit = kMaxLine) {
+    size_t end, seen = 0;
+    while ((end = buffer_.find('\n', pos_ + seen)) == kNone) {
+      seen = buffer_.size() - pos_;
+      if (seen >= limit || !More()) break;
+    }
+    if (end == kNone && pos_ >= buffer_.size()) return false;
+    const size_t stop = end == kNone ? buffer_.size() : end;
+    line = std::string_view(buffer_).substr(pos_, std::min(stop - pos_, limit));
+    skipRest_ = end == kNone && stop - pos_ >= limit;
+    pos_ = end == kNone ? buffer_.size() : end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return true;
+  }
+
+ private:
+  bool More() {
+    if (fd_ < 0) return false;
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    char chunk[65536];
+    while (true) {
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || (read_ += static_cast<std::uint64_t>(n)) > files::kMaxWholeFile) {
+        Stop();
+        return false;
+      }
+      const std::string_view got(chunk, static_cast<size_t>(n));
+      if (!skipRest_) {
+        buffer_ += got;
+        return true;
+      }
+      // The tail of a line that was cut: dropped up to its end.
+      if (const size_t end = got.find('\n'); end != kNone) {
+        skipRest_ = false;
+        buffer_ += got.substr(end + 1);
+        return true;
+      }
+    }
+  }
+  void Stop() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+  int fd_;
+  std::string buffer_;
+  size_t pos_ = 0;
+  std::uint64_t read_ = 0;
+  bool skipRest_ = false;
+};
+
 // The file's lines, a line ending in "\" joined with the next (its leading blanks dropped).
 class Lines {
  public:
-  explicit Lines(std::string_view text) : text_(text) {}
+  explicit Lines(HiveFile& file) : file_(file) {}
+  // The first line, of which only the header's length is looked at: a file that is no hive costs
+  // one read.
+  bool First(std::string_view& line) { return file_.Line(line, 64); }
   bool Next(std::string_view& line) {
-    if (pos_ >= text_.size()) return false;
-    line = Physical();
+    if (!file_.Line(line)) return false;
     if (!line.ends_with('\\') || line.starts_with('[')) return true;
     joined_.assign(line.substr(0, line.size() - 1));
-    while (pos_ < text_.size()) {
-      std::string_view more = Physical();
+    std::string_view more;
+    while (file_.Line(more)) {
       while (!more.empty() && IsBlank(more.front())) more.remove_prefix(1);
       const bool goesOn = more.ends_with('\\');
       joined_ += goesOn ? more.substr(0, more.size() - 1) : more;
@@ -209,28 +290,16 @@ class Lines {
   }
 
  private:
-  std::string_view Physical() {
-    size_t end = text_.find('\n', pos_);
-    if (end == kNone) end = text_.size();
-    std::string_view line = text_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    return line;
-  }
-  std::string_view text_;
-  size_t pos_ = 0;
+  HiveFile& file_;
   std::string joined_;
 };
 
 bool FindValue(const std::string& file, std::string_view key, std::string_view name,
                RegistryValue& out) {
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  if (!files::ReadWholeFile(file, bytes, error)) return false;
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  Lines lines(text);
+  HiveFile hive(file);
+  Lines lines(hive);
   std::string_view line;
-  if (!lines.Next(line) || line != "WINE REGISTRY Version 2") return false;
+  if (!lines.First(line) || line != "WINE REGISTRY Version 2") return false;
   const std::u16string wantedKey = text::ToUtf16(key);
   const std::u16string wantedName = text::ToUtf16(name);
   bool inKey = false;

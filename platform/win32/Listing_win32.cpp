@@ -92,6 +92,21 @@ Handle Lister::OpenStart(const std::string& path) {
     full.resize(n);
     if (fits) break;
   }
+  // Making a path full drops the blanks and dots that end its last name, which a listing of
+  // "name\*" keeps (so "box " is not the folder "box"): they are put back. "." and ".." are names
+  // the system resolves.
+  std::size_t end = given.size();
+  while (end > 0 && IsSeparator(given[end - 1])) --end;
+  std::size_t name = end;
+  while (name > 0 && !IsSeparator(given[name - 1]) && given[name - 1] != L':') --name;
+  std::size_t stem = end;
+  while (stem > name && (given[stem - 1] == L' ' || given[stem - 1] == L'.')) --stem;
+  const std::wstring_view last(given.data() + name, end - name);
+  const std::wstring_view tail(given.data() + stem, end - stem);
+  if (!tail.empty() && last != L"." && last != L".." && !full.ends_with(tail)) {
+    if (stem == name && !full.empty() && !IsSeparator(full.back())) full += L'\\';
+    full += tail;
+  }
   return static_cast<Handle>(full.size());
 }
 
@@ -123,8 +138,12 @@ Listed Lister::List(Handle folder, Tally& tally) {
     h = g_findFirst(state_->ForSystem(path), FindExInfoStandard, &data, FindExSearchNameMatch,
                     nullptr, 0);
   path.resize(static_cast<std::size_t>(folder));
-  if (h == INVALID_HANDLE_VALUE)
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? Listed::kAll : Listed::kNone;
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return Listed::kAll;
+    tally.CannotRead({}, static_cast<int>(error));
+    return Listed::kNone;
+  }
   do {
     const wchar_t* name = data.cFileName;
     if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
@@ -135,9 +154,11 @@ Listed Lister::List(Handle folder, Tally& tally) {
       tally.File((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     }
   } while (g_findNext(h, &data));
-  const bool ended = GetLastError() == ERROR_NO_MORE_FILES;
+  const DWORD error = GetLastError();
   FindClose(h);
-  return ended ? Listed::kAll : Listed::kPart;
+  if (error == ERROR_NO_MORE_FILES) return Listed::kAll;
+  tally.CannotRead({}, static_cast<int>(error));
+  return Listed::kPart;
 }
 
 bool Lister::Identify(Handle folder, Identity& identity) {

@@ -63,6 +63,8 @@ std::string UserRegNaming(const std::string& dir) {
          escaped + "\"\n";
 }
 
+enum { kNoWarning, kWarns, kMayWarn };
+
 struct Expected {
   int status = 0;
   std::string rows;        // the TSV report exactly ("*..." its end); ignored when rowCount is set
@@ -70,6 +72,7 @@ struct Expected {
   std::string row;         // with rowCount: what every row is
   std::string statusText;  // the last status line; "{D}" stands for the data folder
   std::string errorPart;   // a part of the error line, when there is one
+  int warns = kNoWarning;  // whether something could not be read: warnings and exit status 1
 };
 
 struct Case {
@@ -171,8 +174,8 @@ const std::vector<Case>& Cases() {
                          fs::perm_options::replace);
          f.asNobody = true;
        },
-       // open, shut, blind count; nothing below shut or blind is listed.
-       {0, "\tLocked\t3\t1\t1\n", -1, "", kFound + "{D}", ""}},
+       // open, shut, blind count; nothing below shut or blind is listed, and each is named.
+       {1, "\tLocked\t3\t1\t1\n", -1, "", kFound + "{D}", "", kWarns}},
       {"files and folders made and removed while the census runs",
        [](Fixture& f) {
          f.List("Busy\r\n");
@@ -188,8 +191,9 @@ const std::vector<Case>& Cases() {
            }
          };
        },
-       // Checked by range below: 200 folders and files at least, no more than the churn adds.
-       {0, "", 1, "", kFound + "{D}", ""}},
+       // Checked by range below: 200 folders and files at least, no more than the churn adds. A
+       // folder removed between its listing and its opening is named in a warning.
+       {0, "", 1, "", kFound + "{D}", "", kMayWarn}},
       {"MailBox.ini and Folder.lst that are folders",
        [](Fixture& f) {
          fs::create_directories(f.data / "Folder.lst");
@@ -230,14 +234,14 @@ const std::vector<Case>& Cases() {
          f.UserReg(bytes);
          f.viaRegistry = true;
        },
-       {0, "", 0, "", kNotFound, ""}},
+       {3, "", 0, "", kNotFound, ""}},
       {"a user.reg cut off inside a key",
        [](Fixture& f) {
          const std::string whole = UserRegNaming(f.Dir());
          f.UserReg(whole.substr(0, whole.find("Settings]") + 4));
          f.viaRegistry = true;
        },
-       {0, "", 0, "", kNotFound, ""}},
+       {3, "", 0, "", kNotFound, ""}},
       {"a user.reg of 50 MB",
        [](Fixture& f) {
          f.List("A\r\n");
@@ -258,15 +262,9 @@ const std::vector<Case>& Cases() {
          fs::create_directories(f.prefix / "user.reg");
          f.viaRegistry = true;
        },
-       {0, "", 0, "", kNotFound, ""}},
+       {3, "", 0, "", kNotFound, ""}},
   };
   return cases;
-}
-
-std::string LastLine(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  const std::size_t at = text.rfind('\n');
-  return at == std::string::npos ? text : text.substr(at + 1);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -281,6 +279,7 @@ std::vector<std::string> Lines(const std::string& text) {
 ChildResult RunCensus(Fixture& f) {
   std::vector<std::string> args = f.args;
   if (!f.viaRegistry) args = {"--data-dir", f.Dir()};
+  args.push_back("--verbose");  // the status line too, on standard error
   ChildOptions options;
   options.env = {"WINEPREFIX=" + Utf8(f.prefix)};
   options.asNobody = f.asNobody;
@@ -317,21 +316,28 @@ TEST_P(AdversarialTrees, EndsWithTheProgramsTextsAndBoundedMemory) {
                           << (r.signal == SIGALRM ? " (the watchdog: it hung)" : "") << "\n"
                           << r.err.substr(0, 4000);
     const Expected& e = c.expected;
-    EXPECT_EQ(r.status, e.status) << r.err.substr(0, 4000);
+    const bool warns = r.err.find("pelmora-census: cannot read '") != std::string::npos;
+    if (e.warns != kMayWarn) {
+      EXPECT_EQ(warns, e.warns == kWarns) << r.err.substr(0, 4000);
+    }
+    EXPECT_EQ(r.status, warns && e.status == 0 ? 1 : e.status) << r.err.substr(0, 4000);
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err.substr(0, 4000);
 
-    // stderr: the status line, then the error line when there is one.
-    const std::vector<std::string> err = Lines(r.err);
-    std::string status = e.statusText;
-    if (const std::size_t at = status.find("{D}"); at != std::string::npos) {
-      status.replace(at, 3, f.Dir());
-    }
-    ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err[0], status);
+    // stderr: a warning for each thing that could not be read, then the status line, or the
+    // error line when there is one.
+    std::vector<std::string> err;
+    for (const std::string& line : Lines(r.err))
+      if (!line.starts_with("pelmora-census: cannot read '")) err.push_back(line);
+    ASSERT_EQ(err.size(), 1u) << r.err.substr(0, 4000);
     if (e.errorPart.empty()) {
-      EXPECT_EQ(err.size(), 1u) << r.err;
+      std::string status = e.statusText;
+      if (const std::size_t at = status.find("{D}"); at != std::string::npos) {
+        status.replace(at, 3, f.Dir());
+      }
+      status.erase(0, status.find_first_not_of(' '));
+      EXPECT_EQ(err[0], "pelmora-census: " + status);
     } else {
-      EXPECT_NE(LastLine(r.err).find(e.errorPart), std::string::npos) << r.err;
+      EXPECT_NE(err[0].find(e.errorPart), std::string::npos) << r.err;
     }
 
     if (e.rowCount < 0 && e.rows.starts_with('*')) {

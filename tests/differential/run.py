@@ -283,7 +283,7 @@ def census(cmd, env):
 
 # What Wine itself says on standard error (its client and debug channels), not the program.
 WINE_NOISE = re.compile(r"^(wine client error:|[0-9a-f]{4}:(err|fixme|warn|trace):).*(\n|$)", re.M)
-OPEN_ERROR = re.compile(r"(ファイル .*? は開けません。 ).*? $", re.M)
+OPEN_ERROR = re.compile(r"(ファイル .*? は開けません。 ).*$", re.M)
 
 
 def fields(result, replace=None):
@@ -295,7 +295,7 @@ def fields(result, replace=None):
         # The open error ends in the system's own text for the failure (strerror on Linux, the
         # message table on Windows): each build words it as its system does, so only the rest of
         # the message is compared.
-        return OPEN_ERROR.sub(r"\1(the system's text) ", text)
+        return OPEN_ERROR.sub(r"\1(the system's text)", text)
     out = {"exit code": result["exit"], "stderr": fix(WINE_NOISE.sub("", result["stderr"]))}
     try:
         report = json.loads(result["stdout"])

@@ -243,7 +243,9 @@ TEST_P(Census, EndsWithItsOwnTextsUnderEveryFault) {
   MailFixture f;
   const fs::path census = BuiltProgram("cli/pelmora-census");
   const fs::path countFile = f.tmp.Path() / "count";
-  const std::vector<std::string> args = {"--data-dir", f.Dir()};
+  const std::vector<std::string> args = {"--verbose", "--data-dir", f.Dir()};
+  const std::string prefix = "pelmora-census: ";
+  const std::string status = prefix + "データフォルダ：" + f.Dir();
   const std::string expected = "Alice\tA\t1\t3\t31\n\tB\t0\t1\t1\n";
   const ChildResult clean = RunChild(census, args, f.tmp, UnderShim(fault, 0, countFile));
   ASSERT_EQ(clean.status, 0) << clean.err;
@@ -256,15 +258,19 @@ TEST_P(Census, EndsWithItsOwnTextsUnderEveryFault) {
     const ChildResult r = RunChild(census, args, f.tmp, UnderShim(fault, n, countFile));
     ASSERT_TRUE(r.exited) << "signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
-    const std::vector<std::string> err = Lines(r.err);
+    // A folder that cannot be listed, or a size that cannot be read, adds nothing and is named
+    // in a warning (exit status 1); the last line is the status line or the census's error.
+    std::vector<std::string> err;
+    for (const std::string& line : Lines(r.err))
+      if (!line.starts_with(prefix + "cannot read '")) err.push_back(line);
+    ASSERT_EQ(err.size(), 1u) << r.err;
     if (r.status == 0) {
-      // A folder that cannot be listed, or a size that cannot be read, adds nothing: silent.
-      ASSERT_EQ(err.size(), 1u) << r.err;
-      EXPECT_EQ(err[0], " データフォルダ：" + f.Dir());
+      EXPECT_EQ(err[0], status);
+      EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
     } else {
       EXPECT_EQ(r.status, 1);
-      ASSERT_EQ(err.size(), 2u) << r.err;
-      EXPECT_TRUE(IsCensusError(err[1])) << err[1];
+      ASSERT_TRUE(err[0].starts_with(prefix)) << r.err;
+      EXPECT_TRUE(err[0] == status || IsCensusError(err[0].substr(prefix.size()))) << err[0];
     }
   }
 }
@@ -416,11 +422,12 @@ INSTANTIATE_TEST_SUITE_P(Helpers, SizeWalkOutOfMemory, testing::Bool(),
 // with the error's text.
 TEST(CensusOutOfMemory, EndsWithItsOwnTexts) {
   MailFixture f;
-  const std::string status = " データフォルダ：" + f.Dir();
+  const std::string prefix = "pelmora-census: ";
+  const std::string status = prefix + "データフォルダ：" + f.Dir();
   const std::set<std::string> rows = {"Alice\tA\t1\t3\t31", "Alice\tA\t1\t3\t", "\tB\t0\t1\t1",
                                       "\tB\t0\t1\t"};
-  SweepAllocations(BuiltProgram("tests/pelmora-census-allocfault"), {"--data-dir", f.Dir()}, f.tmp,
-                   [&](const ChildResult& r) {
+  SweepAllocations(BuiltProgram("tests/pelmora-census-allocfault"),
+                   {"--verbose", "--data-dir", f.Dir()}, f.tmp, [&](const ChildResult& r) {
                      const std::vector<std::string> out = Lines(r.out), err = Lines(r.err);
                      ASSERT_FALSE(err.empty()) << r.err;
                      if (r.status == 0) {
@@ -431,7 +438,9 @@ TEST(CensusOutOfMemory, EndsWithItsOwnTexts) {
                      }
                      EXPECT_EQ(r.status, 1);
                      EXPECT_LE(err.size(), 2u) << r.err;
-                     EXPECT_TRUE(IsCensusError(err.back()) || err.back() == OutOfMemory()) << r.err;
+                     ASSERT_TRUE(err.back().starts_with(prefix)) << r.err;
+                     const std::string text = err.back().substr(prefix.size());
+                     EXPECT_TRUE(IsCensusError(text) || text == OutOfMemory()) << r.err;
                    });
 }
 

@@ -263,6 +263,21 @@ TEST_F(MainWindowTest, OpenFolderHandsTheShellTheJoinedPathButNeverAFile) {
   EXPECT_TRUE(app_.errors.empty());
 }
 
+// A data folder given on the command line is what every scan reads; the registry is not asked.
+TEST_F(MainWindowTest, AGivenDataFolderIsReadByEveryScanInsteadOfTheRegistrys) {
+  registry_.dataDir = "C:\\nowhere\\";
+  Create();
+  main_->GiveDataDir(data_.dataDir());
+  form().Show();
+  for (Event event : {Event::kTimer1Timer, Event::kRefresh1Click}) {
+    form().Fire(event);
+    EXPECT_EQ(main_->DataDir(), data_.dataDir());
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+    ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+  }
+  EXPECT_TRUE(app_.errors.empty());
+}
+
 TEST_F(MainWindowTest, RefreshEmptiesTheListThenBuildsItAgain) {
   Start();
   ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,6 +147,21 @@ TEST_F(QtWindowTest, LayoutAsBuilt) {
   QApplication::processEvents();
 
   EXPECT_EQ(window().windowTitle(), "Pelmora");
+  // The program's icon at every size of the theme, each as drawn (a run from the build tree too).
+  const QIcon icon = window().windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  const char* source = std::getenv("PELMORA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "PELMORA_SOURCE_DIR names the sources";
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    const QImage drawn(QString("%1/app/icons/pelmora-%2.png").arg(source).arg(size));
+    ASSERT_FALSE(drawn.isNull()) << size;
+    EXPECT_EQ(icon.pixmap(QSize(size, size), 1.0)
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << size;
+  }
   EXPECT_EQ(window().centralWidget()->width(), qt::Scaled(&window(), 692));
   EXPECT_EQ(window().centralWidget()->height() + window().statusBar()->height(),
             qt::Scaled(&window(), 345));
@@ -339,6 +356,18 @@ TEST_F(QtWindowTest, FullRunListsTheMailboxesTheirSizesAndOpensTheDoubleClickedO
   DoubleClick(view.viewport(), blank);
   EXPECT_EQ(shell_.opened.size(), 1u);
   EXPECT_EQ(shown.SelCount(), 0);
+
+  // Enter on a selected row opens it as the double-click does; without a selection, nothing.
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(shell_.opened.size(), 1u);
+  shown.Select(0);
+  QTest::keyClick(&view, Qt::Key_Return);
+  ASSERT_EQ(shell_.opened.size(), 2u);
+  EXPECT_EQ(shell_.opened[1].second, data_.dataDir() + "Inbox");
+  // F5 refreshes: the list is emptied and built again.
+  QTest::keyClick(&view, Qt::Key_F5);
+  EXPECT_EQ(shown.SelCount(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return SizesShown(); }, 30000));
 
   // The menus recompute their open-folder item as they open.
   auto* file = window().findChild<QMenu*>("File1");

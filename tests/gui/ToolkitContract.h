@@ -8,6 +8,7 @@
 //   bool Maximised(tk::MainForm&), Minimised(tk::MainForm&)
 //   Rect Native(tk::MainForm&)                     the outer rectangle as the window system has it
 //   std::string Cell(tk::MainForm&, int row, int column)   the text the list shows
+//   void Press(tk::MainForm&, contract::Key)       the key pressed while the list has the focus
 // Main thread only.
 #pragma once
 
@@ -32,12 +33,17 @@ inline std::ostream& operator<<(std::ostream& out, const Rect& r) {
   return out << "{" << r.left << ", " << r.top << ", " << r.width << ", " << r.height << "}";
 }
 
-// Fires nothing anywhere: the contract is the back end's alone. Close queries are allowed.
+// Keeps the events it is given and does nothing with them: the contract is the back end's alone.
+// Close queries are allowed.
 class QuietSink : public tk::EventSink {
  public:
-  void Fire(tk::Event) override {}
+  void Fire(tk::Event event) override { fired.push_back(event); }
   bool CloseQuery() override { return true; }
+  std::vector<tk::Event> fired;
 };
+
+// Keys as a user presses them.
+enum class Key { kReturn, kKeypadEnter, kF5, kF6, kSpace, kLetterA };
 
 inline Rect Outer(const tk::MainForm& form) {
   return {form.Left(), form.Top(), form.Width(), form.Height()};
@@ -230,10 +236,47 @@ TYPED_TEST_P(ToolkitContract, GeometryComesBackOnTheNextStart) {
   }
 }
 
+// Enter opens the selected row as a double-click does, with or without a selection (the handler
+// has the guard); F5 refreshes; other keys fire nothing.
+TYPED_TEST_P(ToolkitContract, EnterAndF5FireTheirCommandsAndOtherKeysNothing) {
+  tk::MainForm& form = this->Create();
+  RowModel& rows = this->Rows();
+  rows.Append("a");
+  for (const char* text : {"Inbox", "1", "2", ""}) rows.AppendSubItem(text);
+  form.Show();
+  this->harness_.Settle(form);
+  struct Case {
+    const char* name;
+    Key key;
+    int select;  // -1: none
+    tk::Event fired;
+  } cases[] = {
+      {"Enter", Key::kReturn, 0, tk::Event::kListView1DblClick},
+      {"Enter, no selection", Key::kReturn, -1, tk::Event::kListView1DblClick},
+      {"keypad Enter", Key::kKeypadEnter, 0, tk::Event::kListView1DblClick},
+      {"F5", Key::kF5, 0, tk::Event::kRefresh1Click},
+      {"F5, no selection", Key::kF5, -1, tk::Event::kRefresh1Click},
+      {"F6", Key::kF6, 0, tk::Event::kNone},
+      {"Space", Key::kSpace, 0, tk::Event::kNone},
+      {"A", Key::kLetterA, 0, tk::Event::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.ListView1().Select(c.select);
+    this->harness_.Settle(form);
+    this->sink_.fired.clear();
+    this->harness_.Press(form, c.key);
+    this->harness_.Settle(form);
+    const std::vector<tk::Event> none, one{c.fired};
+    EXPECT_EQ(this->sink_.fired, c.fired == tk::Event::kNone ? none : one);
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(ToolkitContract, PanelsKeepTextAndWidthAndIgnoreThoseThatDoNotExist,
                             TheListShowsItsRowsAndOneSelectionAmongThem,
                             AfterABurstTheListShowsExactlyTheRows,
                             ColumnWidthsAsSetAndNoneOutsideTheColumns,
-                            GeometryComesBackOnTheNextStart);
+                            GeometryComesBackOnTheNextStart,
+                            EnterAndF5FireTheirCommandsAndOtherKeysNothing);
 
 }  // namespace pelmora::contract

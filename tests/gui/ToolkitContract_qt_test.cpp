@@ -41,6 +41,23 @@ class QtHarness : QtStarted {
     const QRect r = Window(form).frameGeometry();
     return {r.left(), r.top(), r.width(), r.height()};
   }
+  void Press(tk::MainForm& form, Key key) {
+    QTreeView* list = Window(form).findChild<QTreeView*>("ListView1");
+    switch (key) {
+      case Key::kReturn:
+        return QTest::keyClick(list, Qt::Key_Return);
+      case Key::kKeypadEnter:
+        return QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+      case Key::kF5:
+        return QTest::keyClick(list, Qt::Key_F5);
+      case Key::kF6:
+        return QTest::keyClick(list, Qt::Key_F6);
+      case Key::kSpace:
+        return QTest::keyClick(list, Qt::Key_Space);
+      case Key::kLetterA:
+        return QTest::keyClick(list, Qt::Key_A);
+    }
+  }
   std::string Cell(tk::MainForm& form, int row, int column) {
     const QAbstractItemModel& model = *Window(form).findChild<QTreeView*>("ListView1")->model();
     if (row >= model.rowCount()) return "<not shown>";

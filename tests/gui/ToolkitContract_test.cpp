@@ -2,8 +2,10 @@
 #include "gui/ToolkitContract.h"
 
 #include <map>
+#include <optional>
 
 #include "fixtures/FakeToolkit.h"
+#include "ui/Commands.h"
 
 namespace pelmora::contract {
 namespace {
@@ -21,6 +23,14 @@ class FakeHarness {
   bool Maximised(tk::MainForm& form) { return Fake(form).maximised; }
   bool Minimised(tk::MainForm& form) { return Fake(form).minimised; }
   Rect Native(tk::MainForm& form) { return Outer(form); }
+  // The fake has no keys of its own: it fires what the command table names.
+  void Press(tk::MainForm& form, Key key) {
+    const auto table = key == Key::kF5 ? std::optional(layout::Key::kF5)
+                       : key == Key::kReturn || key == Key::kKeypadEnter
+                           ? std::optional(layout::Key::kEnter)
+                           : std::nullopt;
+    if (table) Fake(form).Fire(layout::KeyEvent(*table));
+  }
   // The fake draws nothing: what it shows is what its rows hold, once it has been told of them.
   std::string Cell(tk::MainForm& form, int row, int column) {
     auto& fake = Fake(form);

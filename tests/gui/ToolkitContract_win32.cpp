@@ -22,6 +22,35 @@ class Win32Harness {
     GetWindowRect(Handle(form), &r);
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
   }
+  // As the keyboard delivers it to the list, which has the focus: a key-down message.
+  void Press(tk::MainForm& form, Key key) {
+    const HWND list = static_cast<win32::MainForm&>(form).ListHandle();
+    WPARAM code = 0;
+    LPARAM flags = 1;  // one press
+    switch (key) {
+      case Key::kReturn:
+        code = VK_RETURN;
+        break;
+      case Key::kKeypadEnter:
+        code = VK_RETURN;
+        flags |= 1 << 24;  // the extended key: the keypad's Enter
+        break;
+      case Key::kF5:
+        code = VK_F5;
+        break;
+      case Key::kF6:
+        code = VK_F6;
+        break;
+      case Key::kSpace:
+        code = VK_SPACE;
+        break;
+      case Key::kLetterA:
+        code = 'A';
+        break;
+    }
+    SendMessageW(list, WM_KEYDOWN, code, flags);
+    SendMessageW(list, WM_KEYUP, code, flags | (3u << 30));
+  }
   std::string Cell(tk::MainForm& form, int row, int column) {
     const HWND list = static_cast<win32::MainForm&>(form).ListHandle();
     if (row >= SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) return "<not shown>";

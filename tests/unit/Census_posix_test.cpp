@@ -55,9 +55,22 @@ std::vector<std::vector<std::string>> Rows(const std::string& tsv) {
   return rows;
 }
 
+// A TSV field read back: \t, \n, \r, \\ and \xHH stand for what they name, any other backslash
+// for itself.
 std::string Unescape(const std::string& cell) {
   std::string out;
-  for (std::size_t i = 0; i < cell.size(); ++i) out += cell[i] == '\\' ? cell[++i] : cell[i];
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    const char next = i + 1 < cell.size() ? cell[i + 1] : '\0';
+    if (cell[i] != '\\' || std::string_view("tnrx\\").find(next) == std::string_view::npos) {
+      out += cell[i];
+    } else if (next == 'x') {
+      out += static_cast<char>(std::stoi(cell.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
+      ++i;
+    }
+  }
   return out;
 }
 
@@ -112,7 +125,7 @@ class Census : public testing::Test {
     }
     EXPECT_EQ(withoutAccount, 1);
     EXPECT_EQ(rows[0][0], "山田 太郎（仕事）");
-    EXPECT_EQ(rows[0][1], "仕事\\\\受信箱");
+    EXPECT_EQ(rows[0][1], "仕事\\受信箱");  // as written: no escape is needed
     EXPECT_GT(total.files, 300u);
   }
 
@@ -121,9 +134,9 @@ class Census : public testing::Test {
 };
 
 TEST_F(Census, FindsTheDataFolderThroughThePrefixAndMatchesAnIndependentCount) {
-  const Result r = RunCensus(sample_.Path() / "prefix", "", scratch_);
+  const Result r = RunCensus(sample_.Path() / "prefix", "--verbose", scratch_);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, " データフォルダ：M:\\Data\\\n");
+  EXPECT_EQ(r.err, "pelmora-census: データフォルダ：M:\\Data\\\n");
   ExpectSampleRows(r.out);
 }
 
@@ -133,9 +146,9 @@ TEST_F(Census, ReadsAGivenDataFolderAndPrintsJson) {
   ExpectSampleRows(tsv.out);
   // A host path gets "/" as its separator; the lines' "\" still lead into the host's folders.
   const Result host =
-      RunCensus(sample_.Path() / "prefix", "--data-dir '" + (sample_ / "Data") + "'", scratch_);
+      RunCensus(sample_.Path() / "prefix", "-v --data-dir '" + (sample_ / "Data") + "'", scratch_);
   EXPECT_EQ(host.status, 0) << host.err;
-  EXPECT_EQ(host.err, " データフォルダ：" + (sample_ / "Data") + "/\n");
+  EXPECT_EQ(host.err, "pelmora-census: データフォルダ：" + (sample_ / "Data") + "/\n");
   EXPECT_EQ(host.out, tsv.out);
   const Result json =
       RunCensus(sample_.Path() / "prefix", "--json --data-dir 'M:\\Data\\'", scratch_);
@@ -154,7 +167,7 @@ TEST_F(Census, AnErrorPrintsTheRowsSoFarThenItsText) {
       RunCensus(sample_.Path() / "prefix", "--data-dir '" + (scratch_ / "data") + "'", scratch_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "\tok\t0\t0\t\n\tbad\\tname\t\t\t\n");
-  EXPECT_TRUE(r.err.ends_with("\nパスに無効な文字が含まれています\n")) << r.err;
+  EXPECT_EQ(r.err, "pelmora-census: パスに無効な文字が含まれています\n");
 
   const Result json = RunCensus(sample_.Path() / "prefix",
                                 "--json --data-dir '" + (scratch_ / "nowhere") + "'", scratch_);
@@ -171,10 +184,10 @@ TEST_F(Census, AGivenHostFolderIsUsedByteForByte) {
   WriteBytes(data / "Folder.lst", "\xEF\xBB\xBFÄRGER.MB\r\n");
   const std::string shown = Utf8(scratch_.Path()) + "/data\uFFFD\uFFFD/";
   const Result r =
-      RunCensus(sample_.Path() / "prefix", "--data-dir '" + Utf8(data) + "'", scratch_);
+      RunCensus(sample_.Path() / "prefix", "-v --data-dir '" + Utf8(data) + "'", scratch_);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "\tÄRGER.MB\t1\t1\t5\n");
-  EXPECT_EQ(r.err, " データフォルダ：" + shown + "\n");
+  EXPECT_EQ(r.err, "pelmora-census: データフォルダ：" + shown + "\n");
   const Result json =
       RunCensus(sample_.Path() / "prefix", "--json --data-dir '" + Utf8(data) + "'", scratch_);
   EXPECT_TRUE(json.out.starts_with("{\"dataDir\":\"" + shown + "\"")) << json.out;
@@ -201,7 +214,7 @@ TEST_F(Census, PathsFollowWindowsRules) {
       "\tÄRGER.mb\t0\t1\t2\n"
       "\tＭＡＩＬ\t1\t0\t0\n"
       "\tΑΒΓ\t0\t0\t0\n"
-      "\tnosuch\\\\..\\\\a.mb\t1\t1\t5\n"
+      "\tnosuch\\..\\a.mb\t1\t1\t5\n"
       "\ta.mb.\t1\t1\t5\n"
       "\ta.mb \t0\t0\t\n";  // found by the check, but its listing finds nothing
   for (const std::string& dataDir : {std::string("C:\\PELMORA\\ÄRGER"),
@@ -213,9 +226,10 @@ TEST_F(Census, PathsFollowWindowsRules) {
   }
 }
 
-TEST_F(Census, NoDataFolderIsNoError) {
+TEST_F(Census, NoDataFolderEndsWithItsOwnStatus) {
   const Result r = RunCensus(scratch_.Path(), "--json", scratch_);  // an empty prefix
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "pelmora-census: データフォルダが見つかりません。\n");
   EXPECT_EQ(r.out,
             "{\"dataDir\":\"\",\"status\":\" データフォルダが見つかりません。\",\"rows\":[],"
             "\"error\":null}\n");

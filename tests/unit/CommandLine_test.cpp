@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "cli/Census.h"
+#include "cli/Options.h"
 
 namespace pelmora::cmdline {
 namespace {
@@ -97,21 +97,39 @@ TEST(CensusArguments, OptionsHelpVersionAndErrors) {
     std::vector<std::string> args;
     int status;        // -1: runs
     const char* text;  // the start of standard output, or a part of the error line
-    bool json = false;
+    census::Format format = census::Format::kTsv;
     const char* dataDir = nullptr;
+    census::SortKey sort = census::SortKey::kListOrder;
+    bool total = false, human = false, quiet = false, verbose = false;
   } cases[] = {
       {.args = {}, .status = -1, .text = ""},
-      {.args = {"--json"}, .status = -1, .text = "", .json = true},
+      {.args = {"--json"}, .status = -1, .text = "", .format = census::Format::kJson},
+      {.args = {"--json", "--csv"}, .status = -1, .text = "", .format = census::Format::kCsv},
+      {.args = {"-c", "--human-readable", "-q", "-v"},
+       .status = -1,
+       .text = "",
+       .total = true,
+       .human = true,
+       .quiet = true,
+       .verbose = true},
+      {.args = {"--sort=files"}, .status = -1, .text = "", .sort = census::SortKey::kFiles},
+      {.args = {"--sort", "folder"}, .status = -1, .text = "", .sort = census::SortKey::kFolder},
+      {.args = {"--sort=size", "--sort=account"},
+       .status = -1,
+       .text = "",
+       .sort = census::SortKey::kAccount},
+      {.args = {"--sort=name"}, .status = 2, .text = "--sort takes size, files, folders"},
+      {.args = {"--sort"}, .status = 2, .text = "--sort needs a key"},
+      {.args = {"--total=1"}, .status = 2, .text = "--total takes no value"},
+      {.args = {"-x"}, .status = 2, .text = "unknown option -x"},
       {.args = {"--data-dir", "/d"}, .status = -1, .text = "", .dataDir = "/d"},
       {.args = {"--data-dir=C:\\Data\\", "--json"},
        .status = -1,
        .text = "",
-       .json = true,
+       .format = census::Format::kJson,
        .dataDir = "C:\\Data\\"},
       {.args = {"--version"}, .status = 0, .text = "pelmora-census 1.3.0\n"},
-      {.args = {"--json", "--help"},
-       .status = 0,
-       .text = "usage: pelmora-census [--json] [--data-dir DIR]\n"},
+      {.args = {"--json", "--help"}, .status = 0, .text = "usage: pelmora-census [OPTION]...\n"},
       {.args = {"-h"}, .status = 0, .text = "usage: pelmora-census"},
       {.args = {"--help", "--version"}, .status = 0, .text = "usage: pelmora-census"},
       {.args = {"--jsn"}, .status = 2, .text = "unknown option --jsn"},
@@ -127,7 +145,12 @@ TEST(CensusArguments, OptionsHelpVersionAndErrors) {
     const std::optional<Answer> answer = census::ParseArguments(c.args, options);
     if (c.status == -1) {
       ASSERT_FALSE(answer);
-      EXPECT_EQ(options.json, c.json);
+      EXPECT_EQ(options.report.format, c.format);
+      EXPECT_EQ(options.report.sort, c.sort);
+      EXPECT_EQ(options.report.total, c.total);
+      EXPECT_EQ(options.report.human, c.human);
+      EXPECT_EQ(options.quiet, c.quiet);
+      EXPECT_EQ(options.verbose, c.verbose);
       EXPECT_EQ(options.dataDir, c.dataDir ? std::optional<std::string>(c.dataDir) : std::nullopt);
     } else if (c.status == 2) {
       ASSERT_TRUE(answer);

@@ -44,7 +44,7 @@ bool LimitDescriptorsTo(int room) {
     if (fcntl(fd, F_GETFD) == -1 && dup2(open.front(), fd) != fd) return false;
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  limit.rlim_cur = static_cast<rlim_t>(highest + 1 + room);
+  limit.rlim_cur = static_cast<rlim_t>(highest) + 1 + static_cast<rlim_t>(room);
   return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 

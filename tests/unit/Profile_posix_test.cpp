@@ -227,6 +227,33 @@ TEST(ProfilePosix, AnsiFilesInTheCodePageOfThePrefix) {
   EXPECT_EQ(test::ReadBytes(path), "[\x83\x5D]\r\nk=1\r\n[Account]\r\nName=\x8E\x52\x93\x63?\r\n");
 }
 
+// A file that ends in a piece cut off by its end (a lone lead byte, a short UTF-8 sequence that
+// takes the rest): text appended after it would change how it reads, so it is written as what it
+// reads as, and the appended section stays a line of its own (the fuzzer's findings).
+TEST(ProfilePosix, AppendingAfterACutOffPieceKeepsWhatTheFileReads) {
+  const struct {
+    const char* codePage;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"932", "[A]\rk=\x92", "[A]\rk=\x81\x45\r[B]\rn=v\r"},
+      {"65001", "[A]\rk=\x92\xE1]", "[A]\rk=\x92\xEF\xBF\xBD\r[B]\rn=v\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    test::TestPrefix prefix;
+    prefix.SetCodePage(c.codePage);
+    TempDir dir;
+    const std::string path = dir / "MailBox.ini";
+    test::WriteBytes(path, c.before);
+    const std::string old = profile::ReadString(path, "A", "k", "");
+    ASSERT_TRUE(profile::WriteString(path, "B", "n", "v"));
+    EXPECT_EQ(test::ReadBytes(path), c.after);
+    EXPECT_EQ(profile::ReadString(path, "B", "n", ""), "v");
+    EXPECT_EQ(profile::ReadString(path, "A", "k", ""), old);
+  }
+}
+
 TEST(ProfilePosix, ANewFileIsWrittenAndReadInTheAnsiCodePage) {
   const struct {
     const char* codePage;

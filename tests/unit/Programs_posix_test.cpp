@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <optional>
 
 #include "fixtures/TempDir.h"
 
@@ -20,14 +24,16 @@ struct Result {
 };
 
 // Runs program with args in this process's environment without DISPLAY, WAYLAND_DISPLAY and
-// QT_QPA_PLATFORM, plus `extra` ("NAME=value").
+// QT_QPA_PLATFORM, plus `extra` ("NAME=value"), which replaces what it names.
 Result Run(const std::string& program, const std::vector<std::string>& args,
            const std::vector<std::string>& extra = {}) {
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
     const std::string_view entry = *e;
-    if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
-        !entry.starts_with("QT_QPA_PLATFORM="))
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);
+    const bool replaced = std::any_of(
+        extra.begin(), extra.end(), [&](const std::string& set) { return set.starts_with(name); });
+    if (!replaced && name != "DISPLAY=" && name != "WAYLAND_DISPLAY=" && name != "QT_QPA_PLATFORM=")
       environment.emplace_back(entry);
   }
   environment.insert(environment.end(), extra.begin(), extra.end());
@@ -94,17 +100,23 @@ TEST(Programs, TheWindowProgramAnswersWithoutADisplay) {
 #ifndef PELMORA_WINDOW_PROGRAM
   GTEST_SKIP() << "built without the window program";
 #else
-  Check(PELMORA_WINDOW_PROGRAM,
-        {
-            {.args = {"--version"}, .status = 0, .out = "pelmora 1.3.0\n"},
-            {.args = {"--help"}, .status = 0, .out = "usage: pelmora [--help] [--version]\n"},
-            {.args = {"--bogus"}, .status = 2, .err = "pelmora: unknown option --bogus"},
-            {.args = {}, .status = 1, .err = "pelmora: no display"},
-            {.args = {},
-             .environment = {"QT_QPA_PLATFORM=xcb"},
-             .status = 1,
-             .err = "pelmora: no display"},
-        });
+  Check(
+      PELMORA_WINDOW_PROGRAM,
+      {
+          {.args = {"--version"}, .status = 0, .out = "pelmora 1.3.0\n"},
+          {.args = {"--help"},
+           .status = 0,
+           .out = "usage: pelmora [--prefix DIR] [--data-dir DIR] [--help] [--version]\n"},
+          {.args = {"--bogus"}, .status = 2, .err = "pelmora: unknown option --bogus"},
+          {.args = {"--prefix"}, .status = 2, .err = "pelmora: --prefix needs a folder"},
+          {.args = {"--data-dir="}, .status = 2, .err = "pelmora: --data-dir needs a folder"},
+          {.args = {"--prefix", "/p", "--data-dir=/d"}, .status = 1, .err = "pelmora: no display"},
+          {.args = {}, .status = 1, .err = "pelmora: no display"},
+          {.args = {},
+           .environment = {"QT_QPA_PLATFORM=xcb"},
+           .status = 1,
+           .err = "pelmora: no display"},
+      });
 #endif
 }
 
@@ -112,11 +124,82 @@ TEST(Programs, TheCensusAnswersHelpAndVersion) {
   Check(PELMORA_CENSUS_PROGRAM,
         {
             {.args = {"--version"}, .status = 0, .out = "pelmora-census 1.3.0\n"},
-            {.args = {"--help"},
-             .status = 0,
-             .out = "usage: pelmora-census [--json] [--data-dir DIR]\n"},
+            {.args = {"--help"}, .status = 0, .out = "usage: pelmora-census [OPTION]...\n"},
             {.args = {"--bogus"}, .status = 2, .err = "pelmora-census: unknown option --bogus"},
+            {.args = {"--prefix"}, .status = 2, .err = "pelmora-census: --prefix needs a folder"},
         });
+}
+
+// A prefix whose user.reg names dataDir as the mail client's DataDir (or holds no key), changed
+// at `changed`; the data folder lists one mailbox, `box`.
+void MakePrefix(const fs::path& prefix, const std::optional<fs::path>& data, std::time_t changed,
+                const std::string& box = "Inbox") {
+  fs::create_directories(prefix);
+  std::string hive = "WINE REGISTRY Version 2\n\n[Software\\\\Wine] 1\n\n";
+  if (data) {
+    hive += "[Software\\\\RimArts\\\\B2\\\\Settings] 1\n\"DataDir\"=\"" + Utf8(*data) + "/\"\n";
+    fs::create_directories(*data / box);
+    WriteBytes(*data / "Folder.lst", box + "\r\n");
+    WriteBytes(*data / box / "1.eml", "abc");
+  }
+  WriteBytes(prefix / "user.reg", hive);
+  const timespec times[2] = {{changed, 0}, {changed, 0}};
+  utimensat(AT_FDCWD, (prefix / "user.reg").c_str(), times, 0);
+}
+
+// The census in a fake home: --prefixes names every prefix it looked at and the one it reads,
+// and the census reads that one; --prefix, and WINEPREFIX, name one outright.
+TEST(Programs, TheCensusFindsTheNewestPrefixListsItsChoiceAndTakesOneGiven) {
+  TempDir home;
+  const std::string h = Utf8(home.Path());
+  MakePrefix(home.Path() / ".wine", std::nullopt, 1700000300);
+  MakePrefix(home.Path() / ".local/share/bottles/bottles/old", home.Path() / "old", 1700000100,
+             "OldBox");
+  MakePrefix(home.Path() / ".cxoffice/new", home.Path() / "new", 1700000200, "NewBox");
+  MakePrefix(home.Path() / "given", home.Path() / "given-data", 1, "GivenBox");
+  const std::vector<std::string> env{"HOME=" + h, "WINEPREFIX="};
+  const std::string census = PELMORA_CENSUS_PROGRAM;
+
+  Result r = test::Run(census, {"--prefixes"}, env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, h + "/.wine\tno key\t\t\n" +                                            //
+                       h + "/.local/share/bottles/bottles/old\tkey\t" + h + "/old/\t\n" +  //
+                       h + "/.cxoffice/new\tkey\t" + h + "/new/\tused\n");
+  EXPECT_EQ(r.err, "");
+  r = test::Run(census, {}, env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\tNewBox\t0\t1\t3\n"), std::string::npos) << r.out;
+
+  for (const auto& [args, environment] :
+       std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+           {{"--prefix", h + "/given"}, env},
+           {{"--prefix=" + h + "/given"}, {"HOME=" + h, "WINEPREFIX=" + h + "/.wine"}},
+           {{}, {"HOME=" + h, "WINEPREFIX=" + h + "/given"}},
+       }) {
+    SCOPED_TRACE(args.empty() ? environment[1] : args[0]);
+    std::vector<std::string> listing = args;
+    listing.push_back("--prefixes");
+    r = test::Run(census, listing, environment);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, h + "/given\tkey\t" + h + "/given-data/\tused\n");
+    r = test::Run(census, args, environment);
+    EXPECT_NE(r.out.find("\tGivenBox\t"), std::string::npos) << r.out;
+  }
+  // --data-dir reads the folder given, whatever the prefix.
+  r = test::Run(census, {"--data-dir", h + "/old"}, env);
+  EXPECT_NE(r.out.find("\tOldBox\t"), std::string::npos) << r.out;
+
+  // No prefix holds the key: exit 3 with one line saying so; a given one without the key too.
+  r = test::Run(census, {"--prefixes", "--prefix", h + "/.wine"}, env);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, h + "/.wine\tno key\t\tused\n");
+  EXPECT_TRUE(r.err.starts_with("pelmora-census: the Wine prefix " + h + "/.wine holds no"))
+      << r.err;
+  TempDir empty;
+  r = test::Run(census, {"--prefixes"}, {"HOME=" + Utf8(empty.Path()), "WINEPREFIX="});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("pelmora-census: none of the 0 Wine prefixes")) << r.err;
 }
 
 }  // namespace

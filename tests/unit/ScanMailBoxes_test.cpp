@@ -46,8 +46,8 @@ struct Outcome {
   std::vector<std::string> statuses;
   Rows rows = {};
   std::vector<std::pair<int, std::string>> workers = {};
-  std::string error = "";  // none; open errors are matched on their fixed parts
-  std::string dataDir;
+  std::string error = "";    // none; open errors are matched on their fixed parts
+  std::string dataDir = "";  // the census's data folder afterwards
 };
 
 struct ScanCase {
@@ -397,7 +397,8 @@ TEST(ScanMailBoxes, TwentyThousandMailBoxesEndExactlyOnBoundedThreads) {
    public:
     Live() { SetFileSystem(CreateFileSystem()); }
     void StartWorker(int index, const std::string& folder) override {
-      MailBoxCensus::StartWorker(index, folder);
+      // The census's own start, past the recording fake's.
+      MailBoxCensus::StartWorker(index, folder);  // NOLINT(bugprone-parent-virtual-call)
     }
     bool ProcessMessages() override {
       HandOver::Main().ServePending();

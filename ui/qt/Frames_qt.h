@@ -7,10 +7,11 @@
 #include <QTimer>
 #include <functional>
 
+#include "ui/Toolkit.h"
+
 namespace pelmora::qt {
 
-// One frame of a 60 Hz screen.
-inline constexpr int kFrameMs = 16;
+using tk::kFrameMs;
 
 class Frames {
  public:

@@ -2,12 +2,14 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
 #include <algorithm>
 #include <limits>
 
+#include "ui/Commands.h"
 #include "ui/Layout.h"
 #include "ui/qt/MainForm_qt.h"
 
@@ -19,6 +21,17 @@ constexpr int kColumns = static_cast<int>(layout::kColumns.size());
 Qt::Alignment AlignmentOf(int column) {
   const bool right = layout::kColumns[column].align == layout::Align::kRight;
   return (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+// Whether Qt's key is the command table's key.
+bool IsKey(layout::Key key, int qtKey) {
+  switch (key) {
+    case layout::Key::kEnter:
+      return qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter;
+    case layout::Key::kF5:
+      return qtKey == Qt::Key_F5;
+  }
+  return false;
 }
 
 }  // namespace
@@ -202,6 +215,19 @@ void ListView::mousePressEvent(QMouseEvent* event) {
 void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeView::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton) events_.Fire(tk::Event::kListView1DblClick);
+}
+
+// The keys of the command table, whatever modifier is held; the list, which always has the focus,
+// answers them.
+void ListView::keyPressEvent(QKeyEvent* event) {
+  for (const layout::KeyEntry& entry : layout::kKeys) {
+    if (IsKey(entry.key, event->key())) {
+      events_.Fire(entry.event);
+      event->accept();
+      return;
+    }
+  }
+  QTreeView::keyPressEvent(event);
 }
 
 void ListView::contextMenuEvent(QContextMenuEvent* event) {

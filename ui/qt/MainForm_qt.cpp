@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
@@ -27,6 +29,15 @@ QFont WindowFont(const QWidget* widget) {
   font.setPixelSize(Scaled(widget, layout::kFontHeight));
   font.setStyleHint(QFont::Monospace);
   return font;
+}
+
+// The program's icon at every size the theme has, from the resources built in.
+QIcon WindowIcon() {
+  QIcon icon;
+  const QDir sizes(":/icons");
+  for (const QString& name : sizes.entryList({"pelmora-*.png"}, QDir::Files))
+    icon.addFile(sizes.filePath(name));
+  return icon;
 }
 
 }  // namespace
@@ -65,6 +76,7 @@ MainForm::MainForm(tk::EventSink& events, const RowModel& rows)
   MainWindow& window = *window_;
   window.setObjectName("PelmoraMain");
   window.setWindowTitle(Text(layout::kCaption));
+  window.setWindowIcon(WindowIcon());
 
   auto* popup = new QMenu(&window);
   popup->setObjectName("PopupMenu1");

@@ -6,7 +6,7 @@
 #include <QString>
 #include <utility>
 
-#include "platform/Files.h"
+#include "platform/posix/HostPath_posix.h"
 
 namespace pelmora::qt {
 
@@ -15,7 +15,7 @@ Shell::Shell(Opener opener) : opener_(std::move(opener)) {
 }
 
 void Shell::Open(void*, const std::string& path) {
-  std::string host = files::HostPath(path);
+  std::string host = files::ResolvedHostPath(path);
   // The desktop picks a handler by what the URL names: only a folder may reach it, and with the
   // closing "/" of a directory URL.
   struct stat st;

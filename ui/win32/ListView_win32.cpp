@@ -13,7 +13,7 @@ namespace pelmora::win32 {
 namespace {
 
 constexpr UINT_PTR kPaceId = 0x5045;  // the subclass and its frame timer on the control
-constexpr ULONGLONG kFrameMs = 16;    // one frame of a 60 Hz screen
+constexpr ULONGLONG kFrameMs = tk::kFrameMs;
 
 }  // namespace
 

@@ -52,6 +52,17 @@ POINT WorkAreaOffset(const RECT& r) {
   return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
 }
 
+// A key of the command table as the system names it.
+WORD VirtualKey(layout::Key key) {
+  switch (key) {
+    case layout::Key::kEnter:
+      return VK_RETURN;
+    case layout::Key::kF5:
+      return VK_F5;
+  }
+  return 0;
+}
+
 }  // namespace
 
 MainForm::MainForm(Application& app, tk::EventSink& events, const RowModel& rows)
@@ -247,6 +258,9 @@ LRESULT MainForm::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header->hwndFrom == list_.Handle() && header->code == static_cast<UINT>(NM_DBLCLK)) {
         Fire(tk::Event::kListView1DblClick);
+      } else if (header->hwndFrom == list_.Handle() &&
+                 header->code == static_cast<UINT>(LVN_KEYDOWN)) {
+        OnKey(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey);
       }
       return 0;  // a header click does nothing: the list is never sorted
     }
@@ -294,6 +308,13 @@ void MainForm::OnContextMenu(LPARAM position) {
   if (!hwnd_) return;
   TrackPopupMenuEx(menus_.popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, hwnd_,
                    nullptr);
+}
+
+// The keys of the command table; the list, which always has the focus, reports them.
+void MainForm::OnKey(WORD key) {
+  for (const layout::KeyEntry& entry : layout::kKeys) {
+    if (key == VirtualKey(entry.key)) Fire(entry.event);
+  }
 }
 
 void MainForm::OnDestroyed() {

@@ -56,6 +56,7 @@ class MainForm final : public tk::MainForm {
   LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void Fire(tk::Event event);
   void OnContextMenu(LPARAM position);
+  void OnKey(WORD key);
   void OnDestroyed();
   void CreateControls();
   void SetFonts();

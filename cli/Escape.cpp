@@ -1,0 +1,85 @@
+#include "cli/Escape.h"
+
+#include "platform/Text.h"
+
+namespace pelmora::census {
+
+std::size_t ControlAt(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x20 || c == 0x7F) return 1;
+  if (c == 0xC2 && i + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    if (next >= 0x80 && next <= 0x9F) return 2;
+  }
+  return 0;
+}
+
+namespace {
+
+void AppendHex(std::string& out, char c) {
+  constexpr char kHex[] = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(c);
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0xF];
+}
+
+bool EscapeLetter(char c) {
+  return c == 't' || c == 'n' || c == 'r' || c == 'x' || c == '\\';
+}
+
+// Whether the field must be escaped to be read back as it is.
+bool NeedsEscapes(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (ControlAt(text, i) != 0) return true;
+    if (text[i] == '\\' && i + 1 < text.size() && EscapeLetter(text[i + 1])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view raw) {
+  const std::string text = text::ValidUtf8(raw);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = ControlAt(text, i);
+    if (n == 0) {
+      out += text[i++];
+      continue;
+    }
+    for (std::size_t k = 0; k < n; ++k) AppendHex(out, text[i++]);
+  }
+  return out;
+}
+
+std::string Field(std::string_view raw) {
+  std::string text = text::ValidUtf8(raw);
+  if (!NeedsEscapes(text)) return text;
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const std::size_t n = ControlAt(text, i);
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (n != 0) {
+      for (std::size_t k = 0; k < n; ++k) AppendHex(out, text[i + k]);
+      i += n;
+      continue;
+    } else {
+      out += c;
+    }
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace pelmora::census

@@ -1,0 +1,38 @@
+// pelmora-census's command line: its options, one table that the parser and the help share.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Report.h"
+#include "ui/CommandLine.h"
+
+namespace pelmora::census {
+
+// The exit statuses, as the help and the manual page list them.
+enum Exit : int {
+  kExitCensus = 0,     // the census ran and every folder could be read
+  kExitTrouble = 1,    // an error ended the census, or something could not be read
+  kExitUsage = 2,      // the arguments were not understood
+  kExitNoDataDir = 3,  // no data folder was found (--prefixes: no prefix would be used)
+};
+
+struct Options {
+  ReportOptions report;
+  std::optional<std::string> dataDir;  // --data-dir: read this folder instead of the registry's
+  bool quiet = false;                  // no warnings, no progress
+  bool verbose = false;                // the status line on standard error
+  std::optional<std::string> prefix;   // --prefix: read this Wine prefix (Linux)
+  bool listPrefixes = false;           // --prefixes: list the Wine prefixes instead (Linux)
+};
+
+// The arguments after the program's name, into options. An answer to print instead of running
+// when they ask for help or the version or are not understood.
+std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& args,
+                                              Options& options);
+
+// The help text, made from the table of options.
+std::string Usage();
+
+}  // namespace pelmora::census

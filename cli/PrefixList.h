@@ -1,0 +1,14 @@
+// pelmora-census --prefixes: the Wine prefixes a census would look at, and the one it would read.
+#pragma once
+
+#include <ostream>
+
+namespace pelmora::census {
+
+// One line per prefix looked at, tab-separated: its path, "key" or "no key" (whether its
+// user.reg holds the mail client's DataDir), the DataDir, and "used" on the one a census would
+// read (fields escaped as the report's). Returns 0 when a census would read a prefix whose DataDir
+// is not empty; else says why on err and returns 3.
+int ListPrefixes(std::ostream& out, std::ostream& err);
+
+}  // namespace pelmora::census

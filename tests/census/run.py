@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""pelmora-census as a script or a person meets it: one table of cases, each run of the built
+program on a small data folder made here, checked for its exit status, its standard output and
+its standard error.
+
+Usage: run.py CENSUS [--wine]   (CENSUS: the built program; --wine runs a Windows build)
+"""
+import csv
+import io
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+CENSUS = sys.argv[1]
+WINE = "--wine" in sys.argv[2:]
+# The program as cmd names it: its Windows path through Wine's Z: drive.
+CENSUS_WINDOWS = "Z:" + os.path.abspath(CENSUS).replace("/", "\\")
+failures = []
+
+
+def make_data(root):
+    """Three mailboxes, each with its MailBox.ini beside mails of 5 and 3000, 2 000 000, 7 and 9 bytes; one account name with
+    terminal escapes; one folder that only root may read (made unreadable by the caller)."""
+    data = os.path.join(root, "data")
+    boxes = {
+        "仕事\\受信箱": ("山田 太郎（仕事）", {"a.eml": 5, "sub/b.eml": 3000}),
+        "big": ("\x1b]0;pwned\x07\x1b[31mEvil", {"x.eml": 2_000_000}),
+        "locked": ("山田", {"open.eml": 7, "shut/c.eml": 9}),
+    }
+    lines = []
+    for folder, (account, files) in boxes.items():
+        host = os.path.join(data, *folder.split("\\"))
+        os.makedirs(host, exist_ok=True)
+        with open(os.path.join(host, "MailBox.ini"), "w", encoding="utf-8") as f:
+            f.write("\ufeff[Account]\r\nName=%s\r\n" % account)
+        for name, size in files.items():
+            path = os.path.join(host, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(b"x" * size)
+        lines.append(folder)
+    with open(os.path.join(data, "Folder.lst"), "w", encoding="utf-8", newline="") as f:
+        f.write("\ufeff" + "".join(line + "\r\n" for line in lines))
+    return data
+
+
+def data_arg(data):
+    return "Z:" + data.replace("/", "\\") if WINE else data
+
+
+def run(args, env=None, as_nobody=False):
+    command = (["wine", CENSUS] if WINE else [CENSUS]) + args
+    environment = dict(os.environ, **(env or {}))
+    preexec = None
+    if as_nobody and os.geteuid() == 0:
+        def preexec():
+            os.setgid(65534)
+            os.setuid(65534)
+    for _ in range(3):
+        result = subprocess.run(command, env=environment, capture_output=True, timeout=300,
+                                preexec_fn=preexec)
+        # Under a loaded machine Wine now and then fails to start the program at all: nothing
+        # of the program's own on either stream. Such a start is tried again.
+        if not WINE or result.stdout or b"pelmora-census" in result.stderr:
+            break
+    err = result.stderr.decode("utf-8", "replace")
+    if WINE:  # Wine's own lines are not the program's
+        err = "".join(l for l in err.splitlines(True) if ":fixme:" not in l and ":err:" not in l)
+    return result.returncode, result.stdout, err
+
+
+def check(name, ok, detail=""):
+    if not ok:
+        failures.append(name)
+        print("FAIL %s %s" % (name, detail))
+
+
+def progress_on_a_terminal(root):
+    """A census long enough to show its progress line (one mailbox listed 20 000 times), with
+    standard error on a pseudo-terminal: the line is drawn and erased at the end. Returns how
+    many checks it made."""
+    many = os.path.join(root, "many")
+    os.makedirs(os.path.join(many, "box"))
+    with open(os.path.join(many, "box", "MailBox.ini"), "w", encoding="utf-8") as f:
+        f.write("[Account]\r\nName=a\r\n")
+    with open(os.path.join(many, "Folder.lst"), "w", encoding="utf-8", newline="") as f:
+        f.write("box\r\n" * 20000)
+    master, slave = os.openpty()
+    child = subprocess.Popen([CENSUS, "--data-dir", many], stdout=subprocess.DEVNULL,
+                             stderr=slave)
+    os.close(slave)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the child has closed the terminal
+            break
+        if not chunk:
+            break
+        seen += chunk
+    os.close(master)
+    code = child.wait(timeout=300)
+    text = seen.decode("utf-8", "replace")
+    check("progress: status", code == 0, "got %d" % code)
+    check("progress: drawn", "/20000 mailboxes counted" in text, repr(text[:200]))
+    parts = text.split("\r")  # each redraw starts at the line's start; the last one blanks it
+    check("progress: erased", len(parts) > 2 and parts[-1] == "" and parts[-2].strip() == "",
+          repr(text[-200:]))
+    return 3
+
+
+def console_code_page_kept(given, missing):
+    """On a Windows console, the census sets the output code page for its own text and gives the
+    console back as it found it: after a census, after an error and after a usage error. Wine has
+    a console only on a terminal, so cmd runs under script(1). Returns how many checks it made."""
+    runs = {"census": given, "error": ["--data-dir", missing], "usage": ["--sort=name"]}
+    for name, args in runs.items():
+        line = " ".join(['"%s"' % a if " " in a else a for a in args])
+        command = 'wine cmd /c "chcp & %s %s & chcp"' % (CENSUS_WINDOWS, line)
+        result = subprocess.run(["script", "-qec", command, "/dev/null"], capture_output=True,
+                                timeout=300)
+        text = result.stdout.decode("utf-8", "replace")
+        pages = re.findall(r"Active code page: (\d+)", text)
+        check("code page after " + name, len(pages) == 2 and pages[0] == pages[1], repr(pages))
+    return len(runs)
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="pelmora-census-")
+    os.chmod(root, 0o755)
+    data = make_data(root)
+    for dirpath, dirnames, filenames in os.walk(root):
+        for d in dirnames:
+            os.chmod(os.path.join(dirpath, d), 0o755)
+        for f in filenames:
+            os.chmod(os.path.join(dirpath, f), 0o644)
+    shut = os.path.join(data, "locked", "shut")
+    os.chmod(shut, 0o000)
+    given = ["--data-dir", data_arg(data)]
+    nobody = not WINE  # Wine runs every file as readable as the user it runs as
+    empty = tempfile.mkdtemp(prefix="pelmora-prefix-")
+    head = "山田 太郎（仕事）\t仕事\\受信箱\t1\t3\t3051\n"
+    evil = "\\x1b]0;pwned\\x07\\x1b[31mEvil\tbig\t0\t2\t2000040\n"
+    locked_all = "山田\tlocked\t1\t3\t43\n"
+    locked_readable = "山田\tlocked\t1\t2\t34\n"
+    warning = "pelmora-census: cannot read '%s': " % (
+        (data_arg(data) + "\\locked\\shut") if WINE else shut)
+
+    cases = [
+        # name, args, run as nobody, exit status, stdout test, stderr test
+        ("census", given, False, 0, lambda o: o == head + evil + locked_all, lambda e: e == ""),
+        ("unreadable folder warns, exits 1", given, nobody, 1 if nobody else 0,
+         lambda o: o.endswith(locked_readable if nobody else locked_all),
+         lambda e: (e.startswith(warning) and e.count("\n") == 1) if nobody else e == ""),
+        ("quiet drops the warning", ["-q"] + given, nobody, 1 if nobody else 0, None,
+         lambda e: e == ""),
+        ("verbose prints the status line", ["--verbose"] + given, False, 0, None,
+         lambda e: e == "pelmora-census: データフォルダ：%s%s\n" % (
+             data_arg(data), "\\" if WINE else "/")),
+        ("no data folder", [], False, 3, lambda o: o == "",
+         lambda e: e == "pelmora-census: データフォルダが見つかりません。\n"),
+        ("error", ["--data-dir", data_arg(os.path.join(root, "none"))], False, 1, None,
+         lambda e: e.startswith("pelmora-census: ファイル ") and not e.endswith(" \n")
+         and e.count("\n") == 1),
+        ("usage", ["--sort=name"], False, 2, None,
+         lambda e: e.startswith("pelmora-census: --sort takes")),
+        ("total", ["--total"] + given, False, 0,
+         lambda o: o.endswith("total\t\t2\t8\t2003134\n"), None),
+        ("human sizes", ["--human-readable", "-c"] + given, False, 0,
+         lambda o: [l.split("\t")[4] for l in o.splitlines()] == ["3.0K", "2.0M", "43", "2.0M"],
+         None),
+        ("sort by size", ["--sort=size"] + given, False, 0,
+         lambda o: [l.split("\t")[1] for l in o.splitlines()] == ["big", "仕事\\受信箱", "locked"],
+         None),
+        ("sort by files", ["--sort=files"] + given, False, 0,
+         lambda o: [l.split("\t")[1] for l in o.splitlines()] == ["仕事\\受信箱", "locked", "big"],
+         None),
+        ("sort by folders", ["--sort", "folders"] + given, False, 0,
+         lambda o: [l.split("\t")[1] for l in o.splitlines()] == ["仕事\\受信箱", "locked", "big"],
+         None),
+        ("sort by folder", ["--sort=folder"] + given, False, 0,
+         lambda o: [l.split("\t")[1] for l in o.splitlines()] == ["big", "locked", "仕事\\受信箱"],
+         None),
+        ("sort by account", ["--sort=account"] + given, False, 0,
+         lambda o: [l.split("\t")[1] for l in o.splitlines()] == ["big", "locked", "仕事\\受信箱"],
+         None),
+    ]
+    for name, args, as_nobody, status, out_ok, err_ok in cases:
+        env = {"WINEPREFIX": empty} if not WINE and not args else None
+        code, out, err = run(args, env, as_nobody)
+        text = out.decode("utf-8", "replace")
+        check(name + ": status", code == status, "got %d, stderr %r" % (code, err))
+        if out_ok:
+            check(name + ": output", out_ok(text), repr(text))
+        if err_ok:
+            check(name + ": stderr", err_ok(err), repr(err))
+
+    # JSON: the host path of each mailbox folder; escapes kept as JSON's.
+    code, out, _ = run(["--json", "--total"] + given)
+    report = json.loads(out)
+    paths = [row["path"] for row in report["rows"]]
+    want = [data_arg(data) + ("\\仕事\\受信箱" if WINE else "/仕事/受信箱"),
+            data_arg(data) + ("\\big" if WINE else "/big")]
+    check("json path", paths[:2] == want, repr(paths))
+    check("json account escapes", report["rows"][1]["account"] == "\x1b]0;pwned\x07\x1b[31mEvil")
+    check("json total", report["total"] == {"folders": 2, "files": 8, "size": 2003134},
+          repr(report.get("total")))
+
+    # CSV: byte-order mark, CRLF, a header; read back by a CSV reader.
+    code, out, _ = run(["--csv"] + given)
+    check("csv mark", out.startswith(b"\xef\xbb\xbf"), repr(out[:8]))
+    check("csv line ends", out.count(b"\r\n") == 4 and out.count(b"\n") == 4, repr(out))
+    rows = list(csv.reader(io.StringIO(out[3:].decode("utf-8"), newline="")))
+    check("csv rows", rows[0] == ["account", "folder", "folders", "files", "size"]
+          and rows[1] == ["山田 太郎（仕事）", "仕事\\受信箱", "1", "3", "3051"], repr(rows))
+
+    # TSV read back by cut and by a TSV reader: the folder as written.
+    code, out, _ = run(given)
+    cut = subprocess.run(["cut", "-f2"], input=out, capture_output=True).stdout.decode("utf-8")
+    check("tsv cut", cut.splitlines() == ["仕事\\受信箱", "big", "locked"], repr(cut))
+    rows = list(csv.reader(io.StringIO(out.decode("utf-8")), delimiter="\t",
+                           quoting=csv.QUOTE_NONE))
+    check("tsv reader", rows[0][1] == "仕事\\受信箱" and len(rows) == 3, repr(rows))
+    check("no control characters", not any(b < 0x20 and b not in (9, 10) or b == 0x7F
+                                           for b in out), repr(out))
+
+    checks = len(cases) + 9
+    if not WINE:
+        checks += progress_on_a_terminal(root)
+    else:
+        checks += console_code_page_kept(given, data_arg(os.path.join(root, "none")))
+
+    os.chmod(shut, 0o755)
+    print("%d passed, %d failed" % (checks - len(failures), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

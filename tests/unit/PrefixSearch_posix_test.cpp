@@ -1,0 +1,257 @@
+// The search for the mail client's Wine prefix in a fake home folder: which folders are found, in
+// which order, which one is chosen, what its reads cost, and how the registry and the paths follow
+// the choice.
+#include "platform/posix/PrefixSearch_posix.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/TempDir.h"
+#include "platform/Files.h"
+#include "platform/Prefix.h"
+#include "platform/Registry.h"
+#include "platform/posix/HostPath_posix.h"
+#include "platform/posix/WinePrefix_posix.h"
+#include "scan/DataDir.h"
+#include "scan/ScanMailBoxes.h"
+
+namespace pelmora {
+namespace {
+
+using test::fs::path;
+
+constexpr std::time_t kBase = 1700000000;
+
+// A user.reg as Wine writes it, with the mail client's key holding dataDir, or without the key.
+std::string Hive(const std::optional<std::string>& dataDir, const std::string& more = {}) {
+  std::string text =
+      "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+      "#arch=win64\n\n[Software\\\\Wine\\\\Drives] 1700000000\n\"x\"=\"y\"\n\n";
+  if (dataDir) {
+    text +=
+        "[Software\\\\RimArts\\\\B2\\\\Settings] 1700000000\n#time=1d9f0e0a5b3c2d1\n"
+        "\"DataDir\"=\"" +
+        *dataDir + "\"\n\n";
+  }
+  return text + more;
+}
+
+void SetChanged(const path& file, std::time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+// A fake home: HOME points at it and WINEPREFIX is unset while it lives.
+class FakeHome {
+ public:
+  const path& Path() const { return dir_.Path(); }
+
+  // A prefix at below (relative to the home) whose user.reg is hive, changed at kBase + age.
+  path Prefix(const std::string& below, const std::string& hive, int age) const {
+    const path prefix = Path() / below;
+    test::fs::create_directories(prefix);
+    test::WriteBytes(prefix / "user.reg", hive);
+    SetChanged(prefix / "user.reg", kBase + age);
+    return prefix;
+  }
+
+  std::vector<posix::PrefixCandidate> Find() const {
+    return posix::FindPrefixes(test::Utf8(Path()), kDataDirKey, kDataDirValue);
+  }
+
+ private:
+  test::TempDir dir_;
+  test::ScopedEnv home_{"HOME", test::Utf8(dir_.Path())};
+  test::ScopedEnv prefix_{"WINEPREFIX", std::nullopt};
+};
+
+// Every kind of place, each folder found once and in the search's order; the newest prefix whose
+// DataDir is not empty is chosen.
+TEST(PrefixSearch, FindsEveryKindOfPlaceInOrderAndChoosesTheNewestHoldingDataDir) {
+  FakeHome home;
+  const std::string h = test::Utf8(home.Path());
+  home.Prefix(".wine", Hive(std::nullopt), 90);
+  home.Prefix(".local/share/bottles/bottles/Mail", Hive("C:\\\\Bottle\\\\"), 10);
+  home.Prefix(".local/share/bottles/bottles/Games", Hive(std::nullopt), 5);
+  test::fs::create_directories(home.Path() / ".local/share/bottles/bottles/Empty");  // no user.reg
+  home.Prefix(".var/app/com.usebottles.bottles/data/bottles/bottles/Flat", Hive("D:\\\\F\\\\"), 20);
+  // Lutris: one game's prefix lies in ~/Games (found there again, listed once), another's
+  // elsewhere; a game without a prefix and a folder named like a game file are passed over.
+  home.Prefix("Games/mail-client", Hive("M:\\\\Data\\\\"), 30);
+  home.Prefix("elsewhere/lutris-two", Hive(std::nullopt), 1);
+  test::fs::create_directories(home.Path() / ".config/lutris/games/folder.yml");
+  test::WriteBytes(home.Path() / ".config/lutris/games/b-mail.yml",
+                   "game:\n  exe: " + h + "/Games/mail-client/drive_c/b2.exe\n  prefix: " + h +
+                       "/Games/mail-client\nsystem: {}\nwine:\n  prefix: /nowhere\n");
+  test::WriteBytes(home.Path() / ".config/lutris/games/a-two.yml",
+                   "game:\n  prefix: '~/elsewhere/lutris-two'\n");
+  test::WriteBytes(home.Path() / ".local/share/lutris/games/none.yml", "game:\n  exe: x.exe\n");
+  home.Prefix("Games/garbage", std::string(70000, 'G'), 99);
+  home.Prefix(".PlayOnLinux/wineprefix/Old", Hive("C:\\\\Old\\\\"), 30);    // ties the Lutris one
+  test::fs::create_directories(home.Path() / ".cxoffice/Bottle/user.reg");  // a folder
+  test::fs::create_directories(home.Path() / ".cxoffice/Fifo");
+  ASSERT_EQ(mkfifo((home.Path() / ".cxoffice/Fifo/user.reg").c_str(), 0600), 0);
+  home.Prefix(".local/share/Steam/steamapps/compatdata/480/pfx", Hive(""), 200);  // empty DataDir
+  test::fs::create_directories(home.Path() / ".steam");
+  test::fs::create_directory_symlink("../.local/share/Steam", home.Path() / ".steam/steam");
+
+  struct Expected {
+    const char* below;
+    bool holdsKey;
+    const char* text;
+  } expected[] = {
+      {".wine", false, ""},
+      {".local/share/bottles/bottles/Games", false, ""},
+      {".local/share/bottles/bottles/Mail", true, "C:\\Bottle\\"},
+      {".var/app/com.usebottles.bottles/data/bottles/bottles/Flat", true, "D:\\F\\"},
+      {"elsewhere/lutris-two", false, ""},
+      {"Games/mail-client", true, "M:\\Data\\"},
+      {"Games/garbage", false, ""},
+      {".PlayOnLinux/wineprefix/Old", true, "C:\\Old\\"},
+      {".cxoffice/Bottle", false, ""},
+      {".cxoffice/Fifo", false, ""},
+      {".steam/steam/steamapps/compatdata/480/pfx", true, ""},  // reached first through the link
+  };
+  const std::vector<posix::PrefixCandidate> found = home.Find();
+  ASSERT_EQ(found.size(), std::size(expected));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    SCOPED_TRACE(expected[i].below);
+    EXPECT_EQ(found[i].path, h + "/" + expected[i].below);
+    EXPECT_EQ(found[i].holdsKey, expected[i].holdsKey);
+    EXPECT_EQ(found[i].text, expected[i].text);
+  }
+  // Newest with a DataDir: the Lutris game and PlayOnLinux tie at 30; the earlier wins.
+  EXPECT_EQ(posix::ChoosePrefix(found), 5);
+}
+
+TEST(PrefixSearch, ChoiceIsTheNewestNonEmptyDataDirAndTheEarlierOnATie) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, timespec>> candidates;  // text, changed
+    int chosen;
+  } cases[] = {
+      {"none", {}, -1},
+      {"no DataDir anywhere", {{"", {kBase + 9, 0}}, {"", {kBase, 0}}}, -1},
+      {"the only one", {{"", {kBase + 9, 0}}, {"C:\\D\\", {kBase, 0}}}, 1},
+      {"newer second", {{"C:\\A\\", {kBase, 0}}, {"C:\\B\\", {kBase + 1, 0}}}, 1},
+      {"newer first", {{"C:\\A\\", {kBase + 1, 0}}, {"C:\\B\\", {kBase, 0}}}, 0},
+      {"newer by a nanosecond", {{"C:\\A\\", {kBase, 1}}, {"C:\\B\\", {kBase, 2}}}, 1},
+      {"tie", {{"", {kBase + 5, 0}}, {"C:\\A\\", {kBase, 7}}, {"C:\\B\\", {kBase, 7}}}, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<posix::PrefixCandidate> candidates;
+    for (const auto& [text, changed] : c.candidates)
+      candidates.push_back({"/p", *text != '\0', text, changed});
+    EXPECT_EQ(posix::ChoosePrefix(candidates), c.chosen) << c.name;
+  }
+}
+
+// Bytes this process has read through read() so far.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+void HungOnAFifo(int) {
+  const char text[] = "PrefixSearch.HivesCostOneSmallReadAtMost: a FIFO's writer was waited for\n";
+  [[maybe_unused]] const ssize_t n = write(2, text, sizeof text - 1);
+  _exit(1);
+}
+
+// A hive of 50 MB with the key near its top, 50 MB of garbage, a folder and a FIFO named user.reg:
+// the search reads no more than a few small chunks of them all, and never waits for a writer.
+TEST(PrefixSearch, HivesAreReadOnlyAsFarAsTheKeyAndWhatIsNoHiveCostsOneReadAtMost) {
+  FakeHome home;
+  constexpr off_t kBig = 50 << 20;
+  const path big = home.Prefix(".local/share/bottles/bottles/big", Hive("C:\\\\Big\\\\"), 1);
+  {
+    std::ofstream more(big / "user.reg", std::ios::app);
+    for (int i = 0; more.tellp() < (1 << 20); ++i)
+      more << "[Software\\\\Zz\\\\Key" << i << "] 1700000000\n\"v\"=dword:00000001\n\n";
+  }
+  ASSERT_EQ(truncate((big / "user.reg").c_str(), kBig), 0);
+  const path garbage = home.Prefix("Games/garbage", "", 1);
+  ASSERT_EQ(truncate((garbage / "user.reg").c_str(), kBig), 0);
+  test::fs::create_directories(home.Path() / ".cxoffice/folder/user.reg");
+  test::fs::create_directories(home.Path() / ".cxoffice/fifo");
+  ASSERT_EQ(mkfifo((home.Path() / ".cxoffice/fifo/user.reg").c_str(), 0600), 0);
+
+  std::signal(SIGALRM, HungOnAFifo);
+  alarm(30);
+  const long long before = BytesRead();
+  const std::vector<posix::PrefixCandidate> found = home.Find();
+  const long long read = BytesRead() - before;
+  alarm(0);
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].text, "C:\\Big\\");
+  EXPECT_LT(read, 4 << 20) << "bytes read";
+}
+
+// With nothing given, a registry read chooses the prefix; paths and the code page follow it.
+// --prefix, then WINEPREFIX, are used alone.
+TEST(PrefixSearch, TheRegistryReadsTheChosenPrefixAndPathsFollowItUnlessOneIsGiven) {
+  FakeHome home;
+  const path old = home.Prefix(".wine", Hive("C:\\\\Old\\\\"), 1);
+  const path used = home.Prefix(".cxoffice/Mail", Hive("C:\\\\New\\\\"), 2);
+  const path given = home.Prefix("given", Hive("C:\\\\Given\\\\"), 0);
+  test::fs::create_directories(used / "dosdevices");
+
+  EXPECT_EQ(ReadDataDir(SystemRegistry()), "C:\\New\\");
+  EXPECT_EQ(posix::WinePrefix(), test::Utf8(used));
+  EXPECT_EQ(files::HostPath("C:\\x"), test::Utf8(used / "dosdevices/c:/x"));
+  SetChanged(old / "user.reg", kBase + 3);  // the client ran in the other prefix since
+  EXPECT_EQ(ReadDataDir(SystemRegistry()), "C:\\Old\\");
+  EXPECT_EQ(posix::WinePrefix(), test::Utf8(old));
+  {
+    test::ScopedEnv env("WINEPREFIX", test::Utf8(used));
+    EXPECT_EQ(ReadDataDir(SystemRegistry()), "C:\\New\\");
+    prefix::Use(test::Utf8(given));
+    EXPECT_EQ(ReadDataDir(SystemRegistry()), "C:\\Given\\");
+    EXPECT_EQ(posix::WinePrefix(), test::Utf8(given));
+    prefix::Use("");
+  }
+  // Another home that holds no key: ~/.wine, as without a search.
+  FakeHome other;
+  EXPECT_EQ(ReadDataDir(SystemRegistry()), "");
+  EXPECT_EQ(posix::WinePrefix(), test::Utf8(other.Path() / ".wine"));
+}
+
+// The file browser is handed the folder a drive link leads to, not the link.
+TEST(PrefixSearch, OpenFolderPathsHaveTheDriveLinkResolved) {
+  FakeHome home;
+  const path prefix = home.Prefix(".wine", Hive("M:\\\\Data\\\\"), 1);
+  const path mail = home.Path() / "メール";
+  test::fs::create_directories(mail / "Data/Inbox");
+  test::fs::create_directories(prefix / "dosdevices");
+  test::fs::create_directory_symlink("../../メール", prefix / "dosdevices/m:");
+  test::fs::create_directory_symlink("/", prefix / "dosdevices/z:");
+  test::fs::create_directory_symlink("../nowhere", prefix / "dosdevices/n:");
+  ASSERT_EQ(ReadDataDir(SystemRegistry()), "M:\\Data\\");
+  const std::string real = test::Utf8(test::fs::canonical(mail));
+  struct Case {
+    const char* path;
+    std::string host;
+  } cases[] = {
+      {"M:\\Data\\Inbox", real + "/Data/Inbox"},
+      {"m:\\data\\INBOX\\", real + "/Data/Inbox/"},  // looked up without regard to case
+      {"M:\\Data\\Missing", real + "/Data/Missing"},
+      {"Z:\\tmp", "/tmp"},
+      {"N:\\x", test::Utf8(prefix / "dosdevices/n:/x")},  // a link that leads nowhere stays
+      {"/host/folder\\x", "/host/folder/x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(files::ResolvedHostPath(c.path), c.host) << c.path;
+}
+
+}  // namespace
+}  // namespace pelmora
