@@ -28,7 +28,7 @@ struct Slot {
   bool done = false;
   bool refused = false;        // its path failed the runner's check: not walked
   std::size_t passed = kNone;  // the mailbox whose path passed a runner's check here
-  folders::Totals totals;
+  MailBoxWalk walk;
   std::exception_ptr error;
 };
 
@@ -87,7 +87,7 @@ CountAhead::~CountAhead() {
   s.changed.wait(lock, [&s] { return s.running == 0; });
 }
 
-folders::Totals CountAhead::Take(std::size_t i, const std::function<void()>& exists) {
+MailBoxWalk CountAhead::Take(std::size_t i, const std::function<void()>& exists) {
   State& s = *state_;
   bool checked;
   {
@@ -124,7 +124,7 @@ folders::Totals CountAhead::Take(std::size_t i, const std::function<void()>& exi
     return WalkCounts(s.folder(i));
   }
   if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
-  return slot.totals;
+  return slot.walk;
 }
 
 int CountAhead::Runners() const {
@@ -174,18 +174,18 @@ void CountAhead::Run(State& s) {
         s.refusedAt = index;
       }
     }
-    folders::Totals totals;
+    MailBoxWalk walk;
     std::exception_ptr error;
     if (passes) {
       try {
-        totals = WalkCounts(folder, &s.stop);
+        walk = WalkCounts(folder, &s.stop);
       } catch (...) {
         error = std::current_exception();
       }
     }
     const std::lock_guard lock(s.mutex);
     Slot& slot = s.slots[index % s.slots.size()];
-    slot.totals = totals;
+    slot.walk = walk;
     slot.error = std::move(error);
     slot.refused = !passes;
     slot.done = true;

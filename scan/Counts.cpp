@@ -7,20 +7,20 @@
 
 namespace pelmora {
 
-folders::Totals WalkCounts(const std::string& path, const folders::StopSignal* stop) {
-  folders::Totals totals;
-  folders::Walk(path, false, totals, &Pool::Main(), stop);
-  return totals;
+MailBoxWalk WalkCounts(const std::string& path, const folders::StopSignal* stop) {
+  MailBoxWalk walk;
+  walk.listed = folders::Walk(path, true, walk.totals, &Pool::Main(), stop);
+  return walk;
 }
 
 std::uint64_t CountFolders(const std::string& path) {
   CheckFolderPath(path);
-  return WalkCounts(path).folders;
+  return WalkCounts(path).totals.folders;
 }
 
 std::uint64_t CountFiles(const std::string& path) {
   CheckFolderPath(path);
-  return WalkCounts(path).files;
+  return WalkCounts(path).totals.files;
 }
 
 MailBoxCounts::MailBoxCounts(std::string path) : path_(std::move(path)) {
@@ -34,9 +34,10 @@ MailBoxCounts::MailBoxCounts(std::string path, CountAhead& ahead, std::size_t in
   Keep(ahead.Take(index, [this] { CheckFolderExists(path_); }));
 }
 
-void MailBoxCounts::Keep(const folders::Totals& totals) {
-  folders_ = totals.folders;
-  files_ = totals.files;
+void MailBoxCounts::Keep(const MailBoxWalk& walk) {
+  folders_ = walk.totals.folders;
+  files_ = walk.totals.files;
+  if (walk.listed) bytes_ = walk.totals.bytes;
 }
 
 std::uint64_t MailBoxCounts::Files() const {

@@ -1,6 +1,8 @@
 #include "workers/Sub.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -65,19 +67,25 @@ void WaitForWorkers(HandOver& handOver) {
 }
 
 TMyThread::TMyThread(std::int32_t N, std::string FolderName,
-                     std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan)
+                     std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan,
+                     std::optional<std::uint64_t> measured)
     : FN(N),
       FScan(scan),
       FFolderName(std::move(FolderName)),
+      FSize(measured ? static_cast<std::int64_t>(
+                           std::min<std::uint64_t>(*measured, std::numeric_limits<std::int64_t>::max()))
+                     : -1),
       FFileSystem(std::move(FileSystem)),
       FLanding(std::move(landing)) {}
 
 void TMyThread::Create(std::int32_t N, const std::string& FolderName,
-                       std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan) {
+                       std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan,
+                       std::optional<std::uint64_t> measured) {
   // Made before the worker: its first use allocates, and may fail, with nothing to release yet.
   Live& live = TheLive();
   // Every field is set before the body is queued, so the body always sees them.
-  auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), std::move(landing), scan);
+  auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), std::move(landing), scan,
+                               measured);
   {
     std::lock_guard lock(live.mutex);
     ++live.count;
@@ -122,6 +130,7 @@ void TMyThread::Release(TMyThread* worker) {
 
 void TMyThread::Execute() {
   if (!FFileSystem) throw Error("ファイルシステムがありません");
+  if (FSize >= 0) return;  // measured by the scan's walk a moment ago
   FFolderObject = FFileSystem->GetFolder(FFolderName);
   FSize = VariantToInt64(FFolderObject->Size());
 }

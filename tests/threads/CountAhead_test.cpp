@@ -41,16 +41,14 @@ struct Boxes {
             WriteBytes(box / Numbered("s", s) / Numbered("m", f), "x");
           t.folders += 1;
           t.files += k % 5;
+          t.bytes += k % 5;
         }
       }
       expected.push_back(t);
     }
   }
-  // Counts only: Windows listings carry sizes, asked for or not.
-  static Totals Counts(Totals t) {
-    t.bytes = 0;
-    return t;
-  }
+  // The walk's totals: counts and sizes (each file is one byte); none for a missing folder.
+  static Totals Counts(const MailBoxWalk& walk) { return walk.totals; }
   CountAhead Ahead() const {
     return CountAhead(paths.size(), [this](std::size_t i) { return paths[i]; });
   }

@@ -168,6 +168,25 @@ TEST(TMyThread, NoServiceLeavesTheCellEmpty) {
   EXPECT_TRUE(list.order.empty());
 }
 
+// A size the scan's walk measured is the worker's own: shown without asking the service, as long
+// as there is one; without it the worker measures.
+TEST(TMyThread, AMeasuredSizeIsShownWithoutWalkingAgain) {
+  auto fs = std::make_shared<FakeFileSystem>(
+      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, -1}}});
+  FakeList list(5);
+  TMyThread::Create(0, "f", fs, list.Landing(), 1, 42);
+  TMyThread::Create(1, "missing", fs, list.Landing(), 1, 5);
+  TMyThread::Create(2, "f", nullptr, list.Landing(), 1, 9);
+  TMyThread::Create(3, "f", fs, list.Landing(), 1, std::nullopt);
+  TMyThread::Create(4, "f", fs, list.Landing(), 1, std::uint64_t{1} << 63);
+  WaitForAll();
+  EXPECT_EQ(list.Size(0), "42");
+  EXPECT_EQ(list.Size(1), "5");
+  EXPECT_EQ(list.Size(2), "");
+  EXPECT_EQ(list.Size(3), "7");
+  EXPECT_EQ(list.Size(4), "");  // beyond what a size cell shows, as from the service
+}
+
 TEST(TMyThread, ResultsForRowsThatAreGoneOrIncompleteAreDropped) {
   auto fs = std::make_shared<FakeFileSystem>(
       std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, -1}}});
