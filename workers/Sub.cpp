@@ -90,6 +90,12 @@ void TMyThread::Create(std::int32_t N, const std::string& FolderName,
     std::lock_guard lock(live.mutex);
     ++live.count;
   }
+  if (worker->FSize >= 0) {
+    // Nothing is left to measure: the body runs here, no thread is woken for it, and its size is
+    // handed over like any other, so it still lands after the rows.
+    Run(worker);
+    return;
+  }
   std::string error;
   bool started = false;
   try {
