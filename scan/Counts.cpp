@@ -13,14 +13,23 @@ MailBoxWalk WalkCounts(const std::string& path, const folders::StopSignal* stop)
   return walk;
 }
 
-std::uint64_t CountFolders(const std::string& path) {
+namespace {
+
+std::uint64_t Count(const std::string& path, folders::Measure what) {
   CheckFolderPath(path);
-  return WalkCounts(path).totals.folders;
+  std::uint64_t total = 0;
+  folders::Walk(path, what, total, &Pool::Main());
+  return total;
+}
+
+}  // namespace
+
+std::uint64_t CountFolders(const std::string& path) {
+  return Count(path, folders::Measure::kFolders);
 }
 
 std::uint64_t CountFiles(const std::string& path) {
-  CheckFolderPath(path);
-  return WalkCounts(path).totals.files;
+  return Count(path, folders::Measure::kFiles);
 }
 
 MailBoxCounts::MailBoxCounts(std::string path) : path_(std::move(path)) {
