@@ -84,6 +84,8 @@ void TMyThread::Create(std::int32_t N, const std::string& FolderName,
   // Made before the worker: its first use allocates, and may fail, with nothing to release yet.
   Live& live = TheLive();
   // Every field is set before the body is queued, so the body always sees them.
+  // Another service may measure otherwise: then it is asked, whatever the scan found.
+  if (FileSystem && !FileSystem->MeasuresAsTheScan()) measured.reset();
   auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), std::move(landing), scan,
                                measured);
   {

@@ -28,8 +28,9 @@ class TMyThread {
   // Starts a worker that releases itself when its body ends; the caller keeps nothing. `scan` is
   // the number of the scan that starts it, `landing` where its size goes (nowhere once it has
   // been cut). `measured`: the folder's size as the scan's walk found it, shown as the worker's own
-  // without walking the folder again (the body then runs here at once, and its size is handed
-  // over as any other); none: the body measures through FileSystem on the pool. A null
+  // without walking the folder again when FileSystem measures as the scan does (the body then runs
+  // here at once, and its size is handed over as any other); otherwise, or with none, the body
+  // measures through FileSystem on the pool. A null
   // FileSystem ends the body at once, without a size.
   // Main thread. Throws Error("スレッド作成エラー: <system text>") when the pool has no thread to
   // run a body that measures (or memory runs out on the way); nothing of the worker is left then.

@@ -33,7 +33,9 @@ class FakeFileSystem : public IFileSystem3 {
     Variant size;
     int turn;  // finishes when this turn comes; -1 at once
   };
-  explicit FakeFileSystem(std::map<std::string, Entry> folders) : folders_(std::move(folders)) {}
+  explicit FakeFileSystem(std::map<std::string, Entry> folders, bool asTheScan = false)
+      : folders_(std::move(folders)), asTheScan_(asTheScan) {}
+  bool MeasuresAsTheScan() const override { return asTheScan_; }
 
   std::shared_ptr<IFolder> GetFolder(const std::string& path) override {
     const auto it = folders_.find(path);
@@ -73,6 +75,7 @@ class FakeFileSystem : public IFileSystem3 {
   };
 
   const std::map<std::string, Entry> folders_;
+  const bool asTheScan_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int turn_ = -1;
@@ -168,23 +171,28 @@ TEST(TMyThread, NoServiceLeavesTheCellEmpty) {
   EXPECT_TRUE(list.order.empty());
 }
 
-// A size the scan's walk measured is the worker's own: shown without asking the service, as long
-// as there is one; without it the worker measures.
+// A size the scan's walk measured is the worker's own, shown without asking a service that
+// measures as the scan does; any other service is asked, and without one nothing is shown.
 TEST(TMyThread, AMeasuredSizeIsShownWithoutWalkingAgain) {
-  auto fs = std::make_shared<FakeFileSystem>(
-      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, -1}}});
-  FakeList list(5);
-  TMyThread::Create(0, "f", fs, list.Landing(), 1, 42);
-  TMyThread::Create(1, "missing", fs, list.Landing(), 1, 5);
+  const std::map<std::string, FakeFileSystem::Entry> folders{{"f", {std::int64_t{7}, -1}}};
+  auto same = std::make_shared<FakeFileSystem>(folders, /*asTheScan=*/true);
+  auto other = std::make_shared<FakeFileSystem>(folders);
+  FakeList list(7);
+  TMyThread::Create(0, "f", same, list.Landing(), 1, 42);
+  TMyThread::Create(1, "missing", same, list.Landing(), 1, 5);
   TMyThread::Create(2, "f", nullptr, list.Landing(), 1, 9);
-  TMyThread::Create(3, "f", fs, list.Landing(), 1, std::nullopt);
-  TMyThread::Create(4, "f", fs, list.Landing(), 1, std::uint64_t{1} << 63);
+  TMyThread::Create(3, "f", same, list.Landing(), 1, std::nullopt);
+  TMyThread::Create(4, "f", same, list.Landing(), 1, std::uint64_t{1} << 63);
+  TMyThread::Create(5, "f", other, list.Landing(), 1, 42);
+  TMyThread::Create(6, "missing", other, list.Landing(), 1, 5);
   WaitForAll();
   EXPECT_EQ(list.Size(0), "42");
   EXPECT_EQ(list.Size(1), "5");
   EXPECT_EQ(list.Size(2), "");
   EXPECT_EQ(list.Size(3), "7");
   EXPECT_EQ(list.Size(4), "");  // beyond what a size cell shows, as from the service
+  EXPECT_EQ(list.Size(5), "7");
+  EXPECT_EQ(list.Size(6), "");
 }
 
 TEST(TMyThread, ResultsForRowsThatAreGoneOrIncompleteAreDropped) {
