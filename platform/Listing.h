@@ -65,6 +65,9 @@ struct Tally {
   }
 
   const bool sizes;  // the lister fetches sizes where the listing does not give them
+  // Idle threads that may read the sizes of one large folder's files beside the walker (null:
+  // none). Only where sizes cost a system call per file.
+  WalkHelpers* helpers = nullptr;
   Totals totals;
   std::vector<std::pair<std::string, int>>* unread = nullptr;
   std::vector<Child> children;

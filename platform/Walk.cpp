@@ -100,7 +100,8 @@ struct Job {
 // One thread's walk below one open folder. Holds the folders on its way down; closes them all.
 class Walker {
  public:
-  // sink: told of what cannot be read below hostPath, the start folder's host path.
+  // sink: told of what cannot be read below hostPath, the start folder's host path (empty: the
+  // walk's own start folder, looked up when first needed).
   Walker(Lister& lister, bool sizes, const Context& context, std::shared_ptr<Shared> shared,
          std::vector<Identity> above, std::size_t depth, UnreadableSink* sink, std::string hostPath)
       : lister_(lister),
@@ -112,6 +113,7 @@ class Walker {
         tally_(sizes),
         sink_(sink),
         hostPath_(std::move(hostPath)) {
+    if (shared_) tally_.helpers = &shared_->helpers;
     if (sink_) tally_.unread = &unread_;
   }
   ~Walker() {
@@ -203,6 +205,8 @@ class Walker {
   // The host path of the entry `name` of the deepest folder on the way down; of that folder itself
   // when name is empty.
   std::string HostPathOf(std::string_view name) const {
+    // Finding the start folder's host path may ask the system: done once something is unreadable.
+    if (hostPath_.empty()) hostPath_ = listing::HostText(*context_.path);
     std::string path = hostPath_;
     for (std::size_t i = 1; i < frames_.size(); ++i)
       path = listing::HostText(path, tally_.Name(tally_.children[frames_[i].self]));
@@ -368,7 +372,9 @@ class Walker {
   std::vector<Frame> frames_;
   std::size_t closedUpTo_ = 1;
   UnreadableSink* const sink_;
-  const std::string hostPath_;                       // the start folder's, when there is a sink
+  // The start folder's host path, when there is a sink; empty until needed, for the walk's own
+  // start folder.
+  mutable std::string hostPath_;
   std::vector<std::pair<std::string, int>> unread_;  // filled by listings while there is a sink
 };
 
@@ -387,9 +393,8 @@ bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* 
   Lister lister;
   const Handle start = lister.OpenStart(path);
   if (start == kNoHandle) return false;  // the caller's to check and to report
-  std::string hostPath = sink ? listing::HostText(path) : std::string();
   if (!helpers) {
-    Walker walker(lister, withSizes, context, nullptr, {}, 0, sink, std::move(hostPath));
+    Walker walker(lister, withSizes, context, nullptr, {}, 0, sink, {});
     const bool listed = walker.Run(start, nullptr);
     if (stop && stop->IsSet()) return false;
     totals = walker.totals();
@@ -401,7 +406,7 @@ bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* 
     Shared& shared;
     ~Waiter() { shared.Wait(); }
   } waiter{*shared};
-  Walker walker(lister, withSizes, context, shared, {}, 0, sink, std::move(hostPath));
+  Walker walker(lister, withSizes, context, shared, {}, 0, sink, {});
   const bool listed = walker.Run(start, nullptr);
   shared->Wait();
   if (stop && stop->IsSet()) return false;

@@ -26,8 +26,9 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // One mailbox's walk ahead: slots[i % size] holds mailbox i's once a runner has claimed it.
 struct Slot {
   bool done = false;
-  bool refused = false;  // its path failed the runner's check: not walked
-  folders::Totals totals;
+  bool refused = false;        // its path failed the runner's check: not walked
+  std::size_t passed = kNone;  // the mailbox whose path passed a runner's check here
+  MailBoxWalk walk;
   std::exception_ptr error;
 };
 
@@ -86,8 +87,14 @@ CountAhead::~CountAhead() {
   s.changed.wait(lock, [&s] { return s.running == 0; });
 }
 
-folders::Totals CountAhead::Take(std::size_t i) {
+MailBoxWalk CountAhead::Take(std::size_t i, const std::function<void()>& exists) {
   State& s = *state_;
+  bool checked;
+  {
+    const std::lock_guard lock(s.mutex);
+    checked = i < s.claimed && s.slots[i % s.slots.size()].passed == i;
+  }
+  if (!checked && exists) exists();
   bool here;
   int wanted = 0;
   {
@@ -117,7 +124,7 @@ folders::Totals CountAhead::Take(std::size_t i) {
     return WalkCounts(s.folder(i));
   }
   if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
-  return slot.totals;
+  return slot.walk;
 }
 
 int CountAhead::Runners() const {
@@ -160,23 +167,25 @@ void CountAhead::Run(State& s) {
         index = s.claimed++;
       }
       passes = Passes(s.folder, index, folder);
-      if (!passes) {
-        const std::lock_guard lock(s.mutex);
+      const std::lock_guard lock(s.mutex);
+      if (passes) {
+        s.slots[index % s.slots.size()].passed = index;
+      } else {
         s.refusedAt = index;
       }
     }
-    folders::Totals totals;
+    MailBoxWalk walk;
     std::exception_ptr error;
     if (passes) {
       try {
-        totals = WalkCounts(folder, &s.stop);
+        walk = WalkCounts(folder, &s.stop);
       } catch (...) {
         error = std::current_exception();
       }
     }
     const std::lock_guard lock(s.mutex);
     Slot& slot = s.slots[index % s.slots.size()];
-    slot.totals = totals;
+    slot.walk = walk;
     slot.error = std::move(error);
     slot.refused = !passes;
     slot.done = true;

@@ -7,20 +7,29 @@
 
 namespace pelmora {
 
-folders::Totals WalkCounts(const std::string& path, const folders::StopSignal* stop) {
-  folders::Totals totals;
-  folders::Walk(path, false, totals, &Pool::Main(), stop);
-  return totals;
+MailBoxWalk WalkCounts(const std::string& path, const folders::StopSignal* stop) {
+  MailBoxWalk walk;
+  walk.listed = folders::Walk(path, true, walk.totals, &Pool::Main(), stop);
+  return walk;
 }
 
-std::uint64_t CountFolders(const std::string& path) {
+namespace {
+
+std::uint64_t Count(const std::string& path, folders::Measure what) {
   CheckFolderPath(path);
-  return WalkCounts(path).folders;
+  std::uint64_t total = 0;
+  folders::Walk(path, what, total, &Pool::Main());
+  return total;
+}
+
+}  // namespace
+
+std::uint64_t CountFolders(const std::string& path) {
+  return Count(path, folders::Measure::kFolders);
 }
 
 std::uint64_t CountFiles(const std::string& path) {
-  CheckFolderPath(path);
-  return WalkCounts(path).files;
+  return Count(path, folders::Measure::kFiles);
 }
 
 MailBoxCounts::MailBoxCounts(std::string path) : path_(std::move(path)) {
@@ -30,13 +39,14 @@ MailBoxCounts::MailBoxCounts(std::string path) : path_(std::move(path)) {
 
 MailBoxCounts::MailBoxCounts(std::string path, CountAhead& ahead, std::size_t index)
     : path_(std::move(path)) {
-  CheckFolderPath(path_);
-  Keep(ahead.Take(index));
+  CheckFolderPathText(path_);
+  Keep(ahead.Take(index, [this] { CheckFolderExists(path_); }));
 }
 
-void MailBoxCounts::Keep(const folders::Totals& totals) {
-  folders_ = totals.folders;
-  files_ = totals.files;
+void MailBoxCounts::Keep(const MailBoxWalk& walk) {
+  folders_ = walk.totals.folders;
+  files_ = walk.totals.files;
+  if (walk.listed) bytes_ = walk.totals.bytes;
 }
 
 std::uint64_t MailBoxCounts::Files() const {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Walk.h"
@@ -11,10 +12,18 @@ namespace pelmora {
 
 class CountAhead;
 
-// One walk of a mailbox folder's tree for both counts, lending subtrees to idle pool threads. No
-// path check; a folder that cannot be listed counts nothing, and neither does a walk stopped
-// through `stop`.
-folders::Totals WalkCounts(const std::string& path, const folders::StopSignal* stop = nullptr);
+// What one walk of a mailbox folder's tree found: both counts and the sizes of its files, which
+// its size worker shows rather than walking the tree again. listed: the folder itself could be
+// listed and the walk was not stopped; otherwise every total is 0.
+struct MailBoxWalk {
+  folders::Totals totals;
+  bool listed = false;
+};
+
+// One walk of a mailbox folder's tree for both counts and the sizes, lending subtrees to idle pool
+// threads. No path check; a folder that cannot be listed counts nothing, and neither does a walk
+// stopped through `stop`.
+MailBoxWalk WalkCounts(const std::string& path, const folders::StopSignal* stop = nullptr);
 
 // Folders, or files, at every depth below the folder (itself not counted). Throws the path
 // check's Error first.
@@ -34,13 +43,17 @@ class MailBoxCounts {
   std::uint64_t Folders() const { return folders_; }
   // Checks the path again (throws its Error), then the file count.
   std::uint64_t Files() const;
+  // The sizes of the files below the folder, as its walk found them; none when the folder could
+  // not be listed.
+  std::optional<std::uint64_t> Bytes() const { return bytes_; }
 
  private:
-  void Keep(const folders::Totals& totals);
+  void Keep(const MailBoxWalk& walk);
 
   const std::string path_;
   std::uint64_t folders_ = 0;
   std::uint64_t files_ = 0;
+  std::optional<std::uint64_t> bytes_;
 };
 
 }  // namespace pelmora

@@ -24,8 +24,9 @@ bool MailBoxCensus::Pump() {
   return goOn && scan == FScan;
 }
 
-void MailBoxCensus::StartWorker(int row, const std::string& folder) {
-  TMyThread::Create(row, folder, FFileSystem, FLanding, FScan);
+void MailBoxCensus::StartWorker(int row, const std::string& folder,
+                                std::optional<std::uint64_t> measured) {
+  TMyThread::Create(row, folder, FFileSystem, FLanding, FScan, measured);
 }
 
 void MailBoxCensus::LandSize(int scan, std::int32_t row, std::int64_t bytes) {

@@ -66,9 +66,11 @@ class MailBoxCensus : private SizeLanding {
   void SetDataDir(std::string dataDir) { FDataDir = std::move(dataDir); }
   // The host's pump. False when this scan must stop: a scan begun in there, or the host's word.
   bool Pump();
-  // Starts the size worker of `row` for `folder` in the latest scan. Throws the thread-creation
-  // error when it cannot.
-  virtual void StartWorker(int row, const std::string& folder);
+  // Starts the size worker of `row` for `folder` in the latest scan; `measured` is the size the
+  // row's count walk found, which the worker shows rather than walking the folder again. Throws
+  // the thread-creation error when it cannot.
+  virtual void StartWorker(int row, const std::string& folder,
+                           std::optional<std::uint64_t> measured);
   // Where the census's workers land their sizes: cut when the census goes.
   const LandingHandle& Landing() const { return FLanding; }
 

@@ -39,12 +39,20 @@ bool HasInvalidCharacters(std::string_view path) {
 }  // namespace
 
 void CheckFolderPath(const std::string& path) {
+  CheckFolderPathText(path);
+  CheckFolderExists(path);
+}
+
+void CheckFolderPathText(const std::string& path) {
   std::string absolute, error;
   if (!folders::AbsolutePath(path, absolute, error)) throw Error(error);
   if (text::ToUtf16(path).size() >= kMaxPathUnits && !path.starts_with("\\\\?\\"))
     throw Error("指定されたパスが長すぎます");
   if (HasStrayColon(path)) throw Error("パスの形式がサポートされていません");
   if (HasInvalidCharacters(path)) throw Error("パスに無効な文字が含まれています");
+}
+
+void CheckFolderExists(const std::string& path) {
   const folders::PathKind kind = folders::Probe(path);
   if (kind == folders::PathKind::kMissing || kind == folders::PathKind::kFile)
     throw Error("指定されたパスが見つかりません");

@@ -12,4 +12,9 @@ namespace pelmora {
 // tell about passes.
 void CheckFolderPath(const std::string& path);
 
+// The same checks in two parts: those of the path's text, and the last, whether it names an
+// existing folder (a question to the system).
+void CheckFolderPathText(const std::string& path);
+void CheckFolderExists(const std::string& path);
+
 }  // namespace pelmora

@@ -1,6 +1,8 @@
 #include "scan/ScanMailBoxes.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/Profile.h"
 #include "scan/CountAhead.h"
@@ -47,6 +49,9 @@ void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
   CountAhead ahead(lines.size(), [&lines, dir = census.DataDir()](std::size_t i) {
     return MailBoxFolder(dir, lines[i]);
   });
+  // What each row's walk measured, for its size worker.
+  std::vector<std::optional<std::uint64_t>> measured;
+  measured.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line(lines[i]);
     const std::string folder = census.FolderPath(line);
@@ -55,6 +60,7 @@ void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
     MailBoxCounts counts(folder, ahead, i);
     rows.AppendSubItem(CountText(counts.Folders()));
     const std::uint64_t files = counts.Files();
+    measured.push_back(counts.Bytes());
     host.SetStatus(" " + line);
     rows.AppendSubItem(CountText(files));
     rows.AppendSubItem("");
@@ -66,7 +72,7 @@ void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
   host.RepaintStatus();
 
   for (std::size_t i = 0; i < lines.size(); ++i)
-    census.StartWorker(static_cast<int>(i), census.FolderPath(lines[i]));
+    census.StartWorker(static_cast<int>(i), census.FolderPath(lines[i]), measured[i]);
 }
 
 }  // namespace pelmora

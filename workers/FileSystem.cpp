@@ -88,6 +88,7 @@ class FileSystem : public IFileSystem3 {
     if (folders::Probe(path) != folders::PathKind::kFolder) throw Error(kNotFound);
     return std::make_shared<Folder>(path, gate_);
   }
+  bool MeasuresAsTheScan() const override { return true; }
 
  private:
   const std::shared_ptr<WalkGate> gate_ = std::make_shared<WalkGate>();

@@ -23,6 +23,9 @@ class IFileSystem3 {
   virtual ~IFileSystem3() = default;
   // Throws Error when path names no existing folder or the folder cannot be opened.
   virtual std::shared_ptr<IFolder> GetFolder(const std::string& path) = 0;
+  // Whether a folder's Size is what the scan's own walk of that folder measures (the same walk
+  // with the same rules), so that a worker may show the scan's figure instead of asking again.
+  virtual bool MeasuresAsTheScan() const { return false; }
 };
 
 // CoFileSystemObject.Create: the service. Throws Error when it cannot be made.

@@ -29,11 +29,14 @@ struct Request {
 struct HandOver::State {
   // Once a request is queued it belongs to the queue: a wake that fails (the window's allocates)
   // must not turn into an error of the request, whose owner would then end it a second time. The
-  // request waits for the next pump instead. Called with mutex held.
+  // request waits for the next pump instead. A main thread that is serving, or has been woken
+  // and not yet begun to serve, will come to the request without another wake: waking it per
+  // request costs a system call each and wakes nothing. Called with mutex held.
   void Wake() noexcept {
-    if (!wake) return;
+    if (!wake || serving || woken) return;
     try {
       wake();
+      woken = true;
     } catch (...) {
     }
   }
@@ -42,6 +45,10 @@ struct HandOver::State {
   std::deque<Request> queue;   // guarded by mutex, in arrival order
   std::function<void()> wake;  // guarded by mutex; called with it held
   bool closed = false;         // guarded by mutex
+  // guarded by mutex: the main thread is inside ServePending and looks at the queue again before
+  // it leaves, so a request queued meanwhile is served without a wake
+  bool serving = false;
+  bool woken = false;  // guarded by mutex: a wake was sent and no serving has begun since
 };
 
 HandOver& HandOver::Main() {
@@ -60,6 +67,7 @@ void HandOver::SetWake(std::function<void()> wake) {
   // Under the lock, so that once this returns the old wake is neither running nor called again.
   std::lock_guard lock(state_->mutex);
   state_->wake = std::move(wake);
+  state_->woken = false;  // the old wake's message may never reach the new loop
 }
 
 bool HandOver::Synchronize(const std::function<void()>& task) {
@@ -87,11 +95,32 @@ void HandOver::Post(std::function<void(bool served)> task) {
 
 int HandOver::ServePending() {
   int served = 0;
+  {
+    const std::lock_guard lock(state_->mutex);
+    state_->serving = true;
+    state_->woken = false;
+  }
+  // Leaves serving under the same lock as it finds the queue empty, so a request is either seen
+  // here or queued after serving ends, when it wakes the loop itself. A task that throws leaves
+  // through the guard, so later requests wake the loop again.
+  struct Leave {
+    State& s;
+    bool left = false;
+    ~Leave() {
+      if (left) return;
+      const std::lock_guard lock(s.mutex);
+      s.serving = false;
+    }
+  } leave{*state_};
   for (;;) {
     Request request;
     {
       std::lock_guard lock(state_->mutex);
-      if (state_->queue.empty()) return served;
+      if (state_->queue.empty()) {
+        state_->serving = false;
+        leave.left = true;
+        return served;
+      }
       request = std::move(state_->queue.front());
       state_->queue.pop_front();
     }
@@ -112,6 +141,11 @@ int HandOver::ServePending() {
     request.waiter->finished = true;
     request.waiter->done.notify_one();
   }
+}
+
+int HandOver::Waiting() const {
+  const std::lock_guard lock(state_->mutex);
+  return static_cast<int>(state_->queue.size());
 }
 
 void HandOver::Close() {

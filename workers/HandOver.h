@@ -26,6 +26,9 @@ class HandOver {
   // called on the worker's thread and must only post (never run the request itself). It runs
   // with the hand-over's lock held: once SetWake returns, the old wake is neither running nor
   // called again. A wake that throws is ignored: the request stays queued for the next pump.
+  // The loop is woken only when it needs to be: not while ServePending runs (it looks at the queue
+  // again before it returns), and once per ServePending at most: after a wake, later requests
+  // wait for the serving that wake brings about.
   void SetWake(std::function<void()> wake);
 
   // Worker thread: has the main thread run task and waits for it. An exception thrown by task is
@@ -40,8 +43,12 @@ class HandOver {
   // cannot be queued; once it is queued Post returns normally, whatever the wake does.
   void Post(std::function<void(bool served)> task);
 
-  // Main thread: runs every request waiting now, one at a time in arrival order. Returns how many.
+  // Main thread: runs every request waiting now, and those that arrive while it runs them, one at
+  // a time in arrival order. Returns how many.
   int ServePending();
+
+  // Any thread: how many requests wait to be served.
+  int Waiting() const;
 
   // Main thread, when its loop has ended: releases waiting workers and refuses later requests.
   void Close();

@@ -1,6 +1,8 @@
 #include "workers/Sub.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -30,7 +32,9 @@ void WorkerEnded() {
   Live& live = TheLive();
   {
     std::lock_guard lock(live.mutex);
-    --live.count;
+    // WaitForWorkers, the only waiter, waits for the last worker; waking it for every other one
+    // costs a system call and a turn of its loop each.
+    if (--live.count != 0) return;
   }
   live.changed.notify_all();
 }
@@ -63,22 +67,36 @@ void WaitForWorkers(HandOver& handOver) {
 }
 
 TMyThread::TMyThread(std::int32_t N, std::string FolderName,
-                     std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan)
+                     std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan,
+                     std::optional<std::uint64_t> measured)
     : FN(N),
       FScan(scan),
       FFolderName(std::move(FolderName)),
+      FSize(measured ? static_cast<std::int64_t>(
+                           std::min<std::uint64_t>(*measured, std::numeric_limits<std::int64_t>::max()))
+                     : -1),
       FFileSystem(std::move(FileSystem)),
       FLanding(std::move(landing)) {}
 
 void TMyThread::Create(std::int32_t N, const std::string& FolderName,
-                       std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan) {
+                       std::shared_ptr<IFileSystem3> FileSystem, LandingHandle landing, int scan,
+                       std::optional<std::uint64_t> measured) {
   // Made before the worker: its first use allocates, and may fail, with nothing to release yet.
   Live& live = TheLive();
   // Every field is set before the body is queued, so the body always sees them.
-  auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), std::move(landing), scan);
+  // Another service may measure otherwise: then it is asked, whatever the scan found.
+  if (FileSystem && !FileSystem->MeasuresAsTheScan()) measured.reset();
+  auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), std::move(landing), scan,
+                               measured);
   {
     std::lock_guard lock(live.mutex);
     ++live.count;
+  }
+  if (worker->FSize >= 0) {
+    // Nothing is left to measure: the body runs here, no thread is woken for it, and its size is
+    // handed over like any other, so it still lands after the rows.
+    Run(worker);
+    return;
   }
   std::string error;
   bool started = false;
@@ -120,6 +138,7 @@ void TMyThread::Release(TMyThread* worker) {
 
 void TMyThread::Execute() {
   if (!FFileSystem) throw Error("ファイルシステムがありません");
+  if (FSize >= 0) return;  // measured by the scan's walk a moment ago
   FFolderObject = FFileSystem->GetFolder(FFolderName);
   FSize = VariantToInt64(FFolderObject->Size());
 }

@@ -143,6 +143,10 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
           break;
         }
         bytes.insert(bytes.end(), buffer, buffer + n);
+        // A short read of a regular file that brought all fstat told of ends it: no read for 0.
+        if (static_cast<size_t>(n) < sizeof buffer &&
+            bytes.size() >= static_cast<size_t>(st.st_size))
+          break;
       } else if (n == 0) {
         break;
       } else if (errno != EINTR) {

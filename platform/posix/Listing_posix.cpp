@@ -13,7 +13,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Listing.h"
@@ -70,10 +76,175 @@ bool IsDotOrDotDot(const char* n) {
   return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
 }
 
+using Unread = std::vector<std::pair<std::string, int>>;
+
+// The sizes of names, each with its terminator, in the open folder fd. What cannot be asked about
+// goes to unread, when someone listens (not null).
+std::uint64_t SizesOf(int fd, const std::string& names, Unread* unread) {
+  std::uint64_t bytes = 0;
+  struct stat st;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    const std::size_t size = std::strlen(name) + 1;
+    at += size;
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (unread) unread->push_back({std::string(name, size), errno});
+      continue;
+    }
+    if (st.st_size > 0) bytes += static_cast<std::uint64_t>(st.st_size);
+  }
+  return bytes;
+}
+
+// Reads the sizes of one folder's files in batches, each handed to an idle helper when there is
+// one and read by the walker itself when there is none. One large flat folder is a single job for
+// the walk, which lends only subfolders; its stats are what share well. The folder stays open
+// until every batch has been read: the destructor waits for them.
+class SharedSizes {
+ public:
+  SharedSizes(int fd, WalkHelpers& helpers, bool listen)
+      : fd_(fd),
+        helpers_(helpers),
+        listen_(listen),
+        batch_(helpers.LendAfter() < 16 ? 16 : 4 * helpers.LendAfter()),
+        state_(std::make_shared<State>()) {}
+  ~SharedSizes() { Wait(); }
+  SharedSizes(const SharedSizes&) = delete;
+  SharedSizes& operator=(const SharedSizes&) = delete;
+
+  void Add(const char* name) {
+    names_.append(name, std::strlen(name) + 1);
+    if (++count_ == batch_) Hand();
+  }
+
+  // Adds every size of the folder's files that were added to tally, and tells it what could not
+  // be read: the last batch is read here.
+  void Finish(Tally& tally) {
+    bytes_ += SizesOf(fd_, names_, listen_ ? &unread_ : nullptr);
+    names_.clear();
+    count_ = 0;
+    Wait();
+    tally.totals.bytes += bytes_ + state_->bytes;
+    for (const Unread* unread : {&unread_, &state_->unread})
+      for (const auto& [name, error] : *unread) tally.CannotRead(name, error);
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable done;
+    int pending = 0;          // mutex: batches handed out and not yet read
+    std::uint64_t bytes = 0;  // mutex: their sizes
+    Unread unread;            // mutex: what they could not read
+  };
+
+  void Hand() {
+    auto names = std::make_shared<const std::string>(std::move(names_));
+    names_.clear();
+    count_ = 0;
+    std::function<void()> run = [state = state_, fd = fd_, names, listen = listen_] {
+      Unread unread;
+      const std::uint64_t bytes = SizesOf(fd, *names, listen ? &unread : nullptr);
+      const std::lock_guard lock(state->mutex);
+      state->bytes += bytes;
+      state->unread.insert(state->unread.end(), unread.begin(), unread.end());
+      if (--state->pending == 0) state->done.notify_all();
+    };
+    {
+      const std::lock_guard lock(state_->mutex);
+      ++state_->pending;
+    }
+    if (helpers_.TryRun(run)) return;
+    {
+      const std::lock_guard lock(state_->mutex);
+      --state_->pending;
+    }
+    bytes_ += SizesOf(fd_, *names, listen_ ? &unread_ : nullptr);
+  }
+
+  void Wait() {
+    std::unique_lock lock(state_->mutex);
+    state_->done.wait(lock, [this] { return state_->pending == 0; });
+  }
+
+  const int fd_;
+  WalkHelpers& helpers_;
+  const bool listen_;        // what cannot be read is gathered for the tally
+  const std::size_t batch_;  // names a batch
+  std::shared_ptr<State> state_;
+  std::string names_;  // the batch being gathered
+  std::size_t count_ = 0;
+  std::uint64_t bytes_ = 0;  // read by the walker itself
+  Unread unread_;            // what the walker itself could not read
+};
+
 }  // namespace
 
 int (*g_openSameMount)(int dirfd, const char* name, int flags) = OpenSameMount;
 ssize_t (*g_readEntries)(int fd, void* buffer, std::size_t bytes) = getdents64;
+
+namespace {
+
+// Adds every entry of the open folder fd to tally; with sharedSizes, the sizes of its plain files
+// are left to it.
+Listed ListEntries(int fd, char* buffer, Tally& tally, SharedSizes* sharedSizes) {
+  const bool sizes = tally.sizes;
+  struct stat st;
+  for (bool first = true;; first = false) {
+    const ssize_t n = g_readEntries(fd, buffer, kListBytes);
+    if (n == 0) return Listed::kAll;
+    if (n < 0) {
+      tally.CannotRead({}, errno);
+      return first ? Listed::kNone : Listed::kPart;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (IsDotOrDotDot(name)) continue;
+      unsigned type = entry->d_type;
+      bool sized = false;  // st holds the entry's (or its target's) facts
+      if (type == DT_UNKNOWN) {
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          tally.CannotRead({name, std::strlen(name) + 1}, errno);
+          tally.File(0);
+          continue;
+        }
+        type = IFTODT(st.st_mode);
+        sized = true;
+      }
+      if (type == DT_LNK) {
+        // Only the target tells whether it is a folder; a broken link is a file of no size.
+        // FIFOs, sockets and devices are asked about, never opened.
+        sized = fstatat(fd, name, &st, 0) == 0;
+        if (sized && S_ISDIR(st.st_mode)) {
+          const Identity target{static_cast<std::uint64_t>(st.st_dev),
+                                static_cast<std::uint64_t>(st.st_ino)};
+          tally.Folder(name, std::strlen(name) + 1, true, &target);
+        } else {
+          tally.File(sized && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
+        }
+        continue;
+      }
+      if (type == DT_DIR) {
+        tally.Folder(name, std::strlen(name) + 1, false, nullptr);
+        continue;
+      }
+      if (sizes && !sized && sharedSizes) {
+        sharedSizes->Add(name);
+        tally.File(0);
+        continue;
+      }
+      if (sizes && !sized) {
+        sized = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!sized) tally.CannotRead({name, std::strlen(name) + 1}, errno);
+      }
+      tally.File(sized && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
+    }
+  }
+}
+
+}  // namespace
 
 struct Lister::State {
   std::unique_ptr<char[]> buffer;  // the listing buffer, made by the first List
@@ -145,58 +316,13 @@ Handle Lister::Open(Handle parent, std::string_view name, bool link) {
 }
 
 Listed Lister::List(Handle folder, Tally& tally) {
-  const int fd = static_cast<int>(folder);
   if (!state_->buffer) state_->buffer = std::make_unique_for_overwrite<char[]>(kListBytes);
-  char* const buffer = state_->buffer.get();
-  const bool sizes = tally.sizes;
-  struct stat st;
-  for (bool first = true;; first = false) {
-    const ssize_t n = g_readEntries(fd, buffer, kListBytes);
-    if (n == 0) return Listed::kAll;
-    if (n < 0) {
-      tally.CannotRead({}, errno);
-      return first ? Listed::kNone : Listed::kPart;
-    }
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      const char* name = entry->d_name;
-      if (IsDotOrDotDot(name)) continue;
-      unsigned type = entry->d_type;
-      bool sized = false;  // st holds the entry's (or its target's) facts
-      if (type == DT_UNKNOWN) {
-        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-          tally.CannotRead({name, std::strlen(name) + 1}, errno);
-          tally.File(0);
-          continue;
-        }
-        type = IFTODT(st.st_mode);
-        sized = true;
-      }
-      if (type == DT_LNK) {
-        // Only the target tells whether it is a folder; a broken link is a file of no size.
-        // FIFOs, sockets and devices are asked about, never opened.
-        sized = fstatat(fd, name, &st, 0) == 0;
-        if (sized && S_ISDIR(st.st_mode)) {
-          const Identity target{static_cast<std::uint64_t>(st.st_dev),
-                                static_cast<std::uint64_t>(st.st_ino)};
-          tally.Folder(name, std::strlen(name) + 1, true, &target);
-        } else {
-          tally.File(sized && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
-        }
-        continue;
-      }
-      if (type == DT_DIR) {
-        tally.Folder(name, std::strlen(name) + 1, false, nullptr);
-        continue;
-      }
-      if (sizes && !sized) {
-        sized = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!sized) tally.CannotRead({name, std::strlen(name) + 1}, errno);
-      }
-      tally.File(sized && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
-    }
-  }
+  const int fd = static_cast<int>(folder);
+  if (!tally.sizes || !tally.helpers) return ListEntries(fd, state_->buffer.get(), tally, nullptr);
+  SharedSizes sizes(fd, *tally.helpers, tally.unread != nullptr);
+  const Listed listed = ListEntries(fd, state_->buffer.get(), tally, &sizes);
+  sizes.Finish(tally);
+  return listed;
 }
 
 bool Lister::Identify(Handle folder, Identity& identity) {

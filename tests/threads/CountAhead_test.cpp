@@ -41,16 +41,14 @@ struct Boxes {
             WriteBytes(box / Numbered("s", s) / Numbered("m", f), "x");
           t.folders += 1;
           t.files += k % 5;
+          t.bytes += k % 5;
         }
       }
       expected.push_back(t);
     }
   }
-  // Counts only: Windows listings carry sizes, asked for or not.
-  static Totals Counts(Totals t) {
-    t.bytes = 0;
-    return t;
-  }
+  // The walk's totals: counts and sizes (each file is one byte); none for a missing folder.
+  static Totals Counts(const MailBoxWalk& walk) { return walk.totals; }
   CountAhead Ahead() const {
     return CountAhead(paths.size(), [this](std::size_t i) { return paths[i]; });
   }
@@ -130,11 +128,28 @@ TEST(CountAhead, WalksNothingAtOrPastAPathTheRowRefuses) {
       for (std::size_t i = 0; i < kRefused; ++i)
         ASSERT_EQ(Boxes::Counts(ahead.Take(i)), boxes.expected[i]) << c.what << ", mailbox " << i;
       WaitForRunners(ahead);  // as far as they would ever go before the row raises
-      EXPECT_THROW(CheckFolderPath(boxes.paths[kRefused]), Error) << c.what;
+      // A runner refused the path, so the row asks again, and raises before anything is walked.
+      EXPECT_THROW(ahead.Take(kRefused, [&] { CheckFolderPath(boxes.paths[kRefused]); }), Error)
+          << c.what;
     }
     for (std::size_t i = kRefused; i < boxes.paths.size(); ++i)
       EXPECT_FALSE(seen.Started(boxes.paths[i])) << c.what << ": mailbox " << i << " was walked";
   }
+}
+
+// A path a runner has checked before walking it is not put to the system again by its row; a
+// row that no runner has reached checks its own path before it is walked.
+TEST(CountAhead, TheRowAsksWhetherItsFolderExistsOnlyWhenNoRunnerHasAsked) {
+  const Boxes boxes(40, /*all=*/true);
+  int asked = 0;
+  const auto exists = [&asked] { ++asked; };
+  CountAhead ahead = boxes.Ahead();
+  ASSERT_EQ(Boxes::Counts(ahead.Take(0, exists)), boxes.expected[0]);
+  EXPECT_EQ(asked, 1);    // walked here: no runner had started
+  WaitForRunners(ahead);  // they have checked and walked as far ahead as they may
+  for (std::size_t i = 1; i <= 16; ++i)
+    ASSERT_EQ(Boxes::Counts(ahead.Take(i, exists)), boxes.expected[i]) << i;
+  EXPECT_EQ(asked, 1);
 }
 
 // A scan that ends while a walk ahead is in a folder that never ends: the walk is stopped at its
@@ -156,11 +171,13 @@ TEST(CountAhead, WalksEveryMailboxHereWhenThePoolTakesNothing) {
   for (const auto how :
        {threads::testing::Fault::kRefused, threads::testing::Fault::kOutOfMemory}) {
     threads::testing::FailNext(threads::testing::Point::kSubmission, 1000, how);
+    std::size_t asked = 0;
     {
       CountAhead ahead = boxes.Ahead();
       for (std::size_t i = 0; i < boxes.paths.size(); ++i)
-        EXPECT_EQ(Boxes::Counts(ahead.Take(i)), boxes.expected[i]) << i;
+        EXPECT_EQ(Boxes::Counts(ahead.Take(i, [&asked] { ++asked; })), boxes.expected[i]) << i;
     }
+    EXPECT_EQ(asked, boxes.paths.size());  // no runner checked a path for its row
     threads::testing::FailNext(threads::testing::Point::kSubmission, 0, how);
   }
 }

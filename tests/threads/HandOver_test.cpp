@@ -15,25 +15,19 @@
 namespace pelmora {
 namespace {
 
-// Counts requests as they arrive (the wake runs once per request) and lets the test wait for them.
+// Lets the test wait until n requests are queued. The loop is not woken once per request, so
+// the queue itself is watched.
 class Arrivals {
  public:
-  explicit Arrivals(HandOver& handOver) {
-    handOver.SetWake([this] {
-      std::lock_guard lock(mutex_);
-      ++count_;
-      changed_.notify_all();
-    });
+  explicit Arrivals(HandOver& handOver) : handOver_(handOver) {
+    handOver.SetWake([] {});
   }
   void WaitFor(int n) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return count_ >= n; });
+    while (handOver_.Waiting() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_ = 0;
+  HandOver& handOver_;
 };
 
 TEST(HandOver, ServesOneAtATimeInArrivalOrderAndWaitsForEach) {
@@ -91,7 +85,7 @@ TEST(HandOver, CloseLetsWaitingWorkersGoAndRefusesLaterRequests) {
 
   handOver.Reopen();
   std::thread again([&] { answer = handOver.Synchronize([&] { ran = true; }); });
-  arrivals.WaitFor(2);
+  arrivals.WaitFor(1);
   EXPECT_EQ(handOver.ServePending(), 1);
   again.join();
   EXPECT_TRUE(answer);
@@ -191,6 +185,78 @@ TEST(HandOver, AWakeThatThrowsOnlyDelaysTheRequestToTheNextPump) {
   EXPECT_TRUE(answer);
   EXPECT_TRUE(ran.load());
   EXPECT_EQ(wakes.load(), 3);
+  handOver.SetWake(nullptr);
+}
+
+// The loop is woken once for a burst of requests, not per request, and none is lost: a request
+// queued while the main thread serves is served by that same pass, and one queued after it has
+// ended wakes the loop again.
+TEST(HandOver, WakesOncePerServingAndLosesNoRequestQueuedWhileServing) {
+  HandOver handOver;
+  std::atomic<int> wakes{0};
+  handOver.SetWake([&wakes] { ++wakes; });
+  std::vector<std::string> log;  // main thread only
+  for (int i = 0; i < 3; ++i) handOver.Post([&log](bool) { log.push_back("burst"); });
+  EXPECT_EQ(wakes.load(), 1);
+
+  // The first request, run on the main thread, has another thread post while it runs.
+  handOver.Post([&](bool) {
+    std::thread poster([&] { handOver.Post([&log](bool) { log.push_back("while serving"); }); });
+    poster.join();
+    log.push_back("first");
+  });
+  EXPECT_EQ(wakes.load(), 1);
+  EXPECT_EQ(handOver.ServePending(), 5);
+  EXPECT_EQ(log, (std::vector<std::string>{"burst", "burst", "burst", "first", "while serving"}));
+  EXPECT_EQ(wakes.load(), 1);
+
+  handOver.Post([&log](bool) { log.push_back("after"); });
+  EXPECT_EQ(wakes.load(), 2);
+  EXPECT_EQ(handOver.ServePending(), 1);
+  handOver.SetWake(nullptr);
+}
+
+// A real loop that sleeps until woken, with workers posting and asking all the while: every
+// request is served. A lost wake-up leaves the loop asleep, and the watchdog names this test.
+TEST(HandOver, ALoopThatSleepsUntilWokenServesEveryRequest) {
+  HandOver handOver;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool woken = false;  // mutex
+  handOver.SetWake([&] {
+    {
+      const std::lock_guard lock(mutex);
+      woken = true;
+    }
+    changed.notify_all();
+  });
+  constexpr int kWorkers = 4;
+  constexpr int kEach = 2000;
+  std::atomic<int> done{0};
+  int served = 0;  // main thread only
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&, w] {
+      for (int i = 0; i < kEach; ++i) {
+        if ((i + w) % 3 == 0) {
+          EXPECT_TRUE(handOver.Synchronize([&served] { ++served; }));
+        } else {
+          handOver.Post([&served](bool ran) { served += ran ? 1 : 0; });
+        }
+      }
+      ++done;
+    });
+  while (served < kWorkers * kEach) {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return woken; });
+      woken = false;
+    }
+    handOver.ServePending();
+  }
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(served, kWorkers * kEach);
+  EXPECT_EQ(done.load(), kWorkers);
   handOver.SetWake(nullptr);
 }
 

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "fixtures/TempDir.h"
 #include "fixtures/ThreadHelpers.h"
 #include "platform/Walk.h"
+#include "workers/Pool.h"
 
 namespace pelmora::test {
 namespace {
@@ -43,6 +46,43 @@ TEST(SplitWalk, SeveralWalksShareHelpersAndKeepTheirTotals) {
   for (std::thread& t : walks) t.join();
   EXPECT_EQ(split, serial);
   EXPECT_GT(helpers.taken(), 0);
+}
+
+// One flat folder has no subtree to lend; its files' sizes are read in batches on idle threads.
+// Every file counted once and every size added once, whether the batches were taken by helpers,
+// refused by busy ones, or read on a real pool.
+TEST(SplitWalk, TheFilesOfOneLargeFolderAreSizedOnSeveralThreadsAndAddUpExactly) {
+  TempDir tmp;
+  const fs::path flat = tmp.Path() / "flat";
+  fs::create_directories(flat / "sub");
+  std::ofstream(flat / "sub" / "x.eml") << "12345";
+  constexpr std::uint64_t kFiles = 3000;
+  std::uint64_t bytes = 5;
+  for (std::uint64_t i = 0; i < kFiles; ++i) {
+    const fs::path file = flat / Numbered("m", static_cast<unsigned>(i));
+    std::ofstream{file};
+    fs::resize_file(file, i * 7);
+    bytes += i * 7;
+  }
+  const folders::Totals want{1, kFiles + 1, bytes};
+  folders::Totals alone;
+  ASSERT_TRUE(folders::Walk(tmp / "flat", true, alone));
+  EXPECT_EQ(alone, want);
+  for (const int threads : {1, 3}) {
+    ThreadHelpers helpers(threads);
+    for (int round = 0; round < 3; ++round) {
+      folders::Totals totals;
+      EXPECT_TRUE(folders::Walk(tmp / "flat", true, totals, &helpers));
+      EXPECT_EQ(totals, want) << threads << " helpers, round " << round;
+    }
+#ifndef _WIN32
+    EXPECT_GT(helpers.taken(), 0);  // Windows listings carry the sizes: nothing to share
+#endif
+  }
+  Pool pool(4);
+  folders::Totals pooled;
+  EXPECT_TRUE(folders::Walk(tmp / "flat", true, pooled, &pool));
+  EXPECT_EQ(pooled, want);
 }
 
 // Once a subtree has been lent, every walker waits at its next folder until the walk is stopped.

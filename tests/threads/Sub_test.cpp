@@ -33,7 +33,9 @@ class FakeFileSystem : public IFileSystem3 {
     Variant size;
     int turn;  // finishes when this turn comes; -1 at once
   };
-  explicit FakeFileSystem(std::map<std::string, Entry> folders) : folders_(std::move(folders)) {}
+  explicit FakeFileSystem(std::map<std::string, Entry> folders, bool asTheScan = false)
+      : folders_(std::move(folders)), asTheScan_(asTheScan) {}
+  bool MeasuresAsTheScan() const override { return asTheScan_; }
 
   std::shared_ptr<IFolder> GetFolder(const std::string& path) override {
     const auto it = folders_.find(path);
@@ -73,6 +75,7 @@ class FakeFileSystem : public IFileSystem3 {
   };
 
   const std::map<std::string, Entry> folders_;
+  const bool asTheScan_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int turn_ = -1;
@@ -166,6 +169,30 @@ TEST(TMyThread, NoServiceLeavesTheCellEmpty) {
   WaitForAll();
   EXPECT_EQ(list.Size(0), "");
   EXPECT_TRUE(list.order.empty());
+}
+
+// A size the scan's walk measured is the worker's own, shown without asking a service that
+// measures as the scan does; any other service is asked, and without one nothing is shown.
+TEST(TMyThread, AMeasuredSizeIsShownWithoutWalkingAgain) {
+  const std::map<std::string, FakeFileSystem::Entry> folders{{"f", {std::int64_t{7}, -1}}};
+  auto same = std::make_shared<FakeFileSystem>(folders, /*asTheScan=*/true);
+  auto other = std::make_shared<FakeFileSystem>(folders);
+  FakeList list(7);
+  TMyThread::Create(0, "f", same, list.Landing(), 1, 42);
+  TMyThread::Create(1, "missing", same, list.Landing(), 1, 5);
+  TMyThread::Create(2, "f", nullptr, list.Landing(), 1, 9);
+  TMyThread::Create(3, "f", same, list.Landing(), 1, std::nullopt);
+  TMyThread::Create(4, "f", same, list.Landing(), 1, std::uint64_t{1} << 63);
+  TMyThread::Create(5, "f", other, list.Landing(), 1, 42);
+  TMyThread::Create(6, "missing", other, list.Landing(), 1, 5);
+  WaitForAll();
+  EXPECT_EQ(list.Size(0), "42");
+  EXPECT_EQ(list.Size(1), "5");
+  EXPECT_EQ(list.Size(2), "");
+  EXPECT_EQ(list.Size(3), "7");
+  EXPECT_EQ(list.Size(4), "");  // beyond what a size cell shows, as from the service
+  EXPECT_EQ(list.Size(5), "7");
+  EXPECT_EQ(list.Size(6), "");
 }
 
 TEST(TMyThread, ResultsForRowsThatAreGoneOrIncompleteAreDropped) {
@@ -278,19 +305,11 @@ TEST(TMyThread, BodiesDoNotHoldAThreadWhileTheirSizeWaitsForTheMainThread) {
   for (int i = 0; i < workers; ++i) folders[std::to_string(i)] = {std::int64_t{i}, -1};
   auto fs = std::make_shared<FakeFileSystem>(std::move(folders));
   FakeList list(workers);
-  std::mutex mutex;
-  std::condition_variable arrived;
-  int requests = 0;
-  HandOver::Main().SetWake([&] {
-    std::lock_guard lock(mutex);
-    ++requests;
-    arrived.notify_all();
-  });
+  HandOver::Main().SetWake([] {});
   for (int i = 0; i < workers; ++i) TMyThread::Create(i, std::to_string(i), fs, list.Landing(), 1);
-  {
-    std::unique_lock lock(mutex);
-    arrived.wait(lock, [&] { return requests == workers; });
-  }
+  // The loop is woken once for them all; the queue tells when every size waits.
+  while (HandOver::Main().Waiting() < workers)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(LiveWorkers(), workers);  // measured, not yet released
   EXPECT_TRUE(list.order.empty());
   EXPECT_EQ(HandOver::Main().ServePending(), workers);

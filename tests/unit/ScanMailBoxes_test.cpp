@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -257,6 +259,21 @@ TEST(ScanMailBoxes, StatusRowsAndWorkers) {
 // What stays on screen when a mailbox folder path fails its checks: the rows before it complete
 // but without sizes, the failing row with caption and folder name only, panel 0 as it was, and
 // no worker for any row.
+// Each worker is handed the size its row's walk measured, so that no mailbox is walked twice.
+TEST(ScanMailBoxes, WorkersAreHandedTheSizesTheirRowsWalkMeasured) {
+  DataFolder data;
+  ThreeMailBoxes(data);
+  data.File("Folder.lst", "A\r\nB\r\nAcc\\Inbox");
+  FakeRegistry registry = FakeRegistry::Text(data.Dir());
+  RecordingTarget target;
+  ScanMailBoxes(target, registry);
+  const auto ini = [&data](const char* box) {
+    return std::filesystem::file_size(data.Host(box) / "MailBox.ini");
+  };
+  EXPECT_EQ(target.measured, (std::vector<std::optional<std::uint64_t>>{
+                                 ini("A") + 10, 1, ini("Acc/Inbox") + 1}));
+}
+
 TEST(ScanMailBoxes, PathErrorsLeaveEarlierRowsAndStartNoWorker) {
   struct Case {
     std::string line;
@@ -396,9 +413,10 @@ TEST(ScanMailBoxes, TwentyThousandMailBoxesEndExactlyOnBoundedThreads) {
   class Live : public RecordingTarget {
    public:
     Live() { SetFileSystem(CreateFileSystem()); }
-    void StartWorker(int index, const std::string& folder) override {
+    void StartWorker(int index, const std::string& folder,
+                     std::optional<std::uint64_t> bytes) override {
       // The census's own start, past the recording fake's.
-      MailBoxCensus::StartWorker(index, folder);  // NOLINT(bugprone-parent-virtual-call)
+      MailBoxCensus::StartWorker(index, folder, bytes);  // NOLINT(bugprone-parent-virtual-call)
     }
     bool ProcessMessages() override {
       HandOver::Main().ServePending();
