@@ -72,8 +72,8 @@ TMyThread::TMyThread(std::int32_t N, std::string FolderName,
     : FN(N),
       FScan(scan),
       FFolderName(std::move(FolderName)),
-      FSize(measured ? static_cast<std::int64_t>(
-                           std::min<std::uint64_t>(*measured, std::numeric_limits<std::int64_t>::max()))
+      FSize(measured ? static_cast<std::int64_t>(std::min<std::uint64_t>(
+                           *measured, std::numeric_limits<std::int64_t>::max()))
                      : -1),
       FFileSystem(std::move(FileSystem)),
       FLanding(std::move(landing)) {}
@@ -83,11 +83,11 @@ void TMyThread::Create(std::int32_t N, const std::string& FolderName,
                        std::optional<std::uint64_t> measured) {
   // Made before the worker: its first use allocates, and may fail, with nothing to release yet.
   Live& live = TheLive();
-  // Every field is set before the body is queued, so the body always sees them.
   // Another service may measure otherwise: then it is asked, whatever the scan found.
   if (FileSystem && !FileSystem->MeasuresAsTheScan()) measured.reset();
-  auto* worker = new TMyThread(N, FolderName, std::move(FileSystem), std::move(landing), scan,
-                               measured);
+  // Every field is set before the body is queued, so the body always sees them.
+  auto* worker =
+      new TMyThread(N, FolderName, std::move(FileSystem), std::move(landing), scan, measured);
   {
     std::lock_guard lock(live.mutex);
     ++live.count;

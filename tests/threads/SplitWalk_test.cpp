@@ -16,6 +16,19 @@
 #include "platform/Walk.h"
 #include "workers/Pool.h"
 
+#ifndef _WIN32
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/posix/Listing_posix.h"
+#endif
+
 namespace pelmora::test {
 namespace {
 
@@ -117,6 +130,68 @@ TEST(SplitWalk, AStopReachesTheLentSubtreesAndTheWalkGivesNothing) {
   EXPECT_EQ(totals, folders::Totals{});
   EXPECT_EQ(waiting.load(), 0);
 }
+
+#ifndef _WIN32
+// A listing that names, after the folder's own entries, kGhosts files that are gone before their
+// sizes are read, as when they are deleted meanwhile. One folder a walk.
+constexpr int kGhosts = 100;
+std::atomic<bool> ghostsGiven{false};
+
+ssize_t ListWithGhosts(int fd, void* buffer, std::size_t bytes) {
+  const ssize_t n = getdents64(fd, buffer, bytes);
+  if (n != 0 || ghostsGiven.exchange(true)) return n;
+  std::size_t at = 0;
+  for (int i = 0; i < kGhosts; ++i) {
+    const std::string name = "ghost" + std::to_string(i);
+    const std::size_t size = (offsetof(struct dirent64, d_name) + name.size() + 1 + 7) / 8 * 8;
+    auto* entry = reinterpret_cast<struct dirent64*>(static_cast<char*>(buffer) + at);
+    std::memset(entry, 0, size);
+    entry->d_ino = 1;
+    entry->d_reclen = static_cast<unsigned short>(size);
+    entry->d_type = DT_REG;
+    std::memcpy(entry->d_name, name.c_str(), name.size() + 1);
+    at += size;
+  }
+  return static_cast<ssize_t>(at);
+}
+
+class Unreadable : public folders::UnreadableSink {
+ public:
+  void CannotRead(const std::string& hostPath, const std::string&) override {
+    const std::lock_guard lock(mutex);
+    if (!paths.insert(hostPath).second) ++twice;
+  }
+  std::mutex mutex;
+  std::set<std::string> paths;
+  int twice = 0;
+};
+
+// The sizes of a flat folder read in batches on other threads: what a batch cannot read reaches
+// the walk's listener once, under its own path, and counts as a file of no size.
+TEST(SplitWalk, WhatABatchCannotReadReachesTheListenerOnce) {
+  TempDir tmp;
+  fs::create_directories(tmp.Path() / "flat");
+  for (unsigned i = 0; i < 40; ++i) std::ofstream(tmp.Path() / "flat" / Numbered("m", i)) << "ab";
+  Unreadable sink;
+  folders::SetUnreadableSink(&sink);
+  ghostsGiven = false;
+  folders::listing::g_readEntries = ListWithGhosts;
+  ThreadHelpers helpers(3);
+  folders::Totals totals;
+  const bool listed = folders::Walk(tmp / "flat", true, totals, &helpers);
+  folders::listing::g_readEntries = getdents64;
+  folders::SetUnreadableSink(nullptr);
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(totals, (folders::Totals{0, 40 + kGhosts, 80}));
+  EXPECT_GT(helpers.taken(), 0);
+  EXPECT_EQ(sink.twice, 0);
+  ASSERT_EQ(sink.paths.size(), static_cast<std::size_t>(kGhosts));
+  for (int i = 0; i < kGhosts; ++i) {
+    const std::string path = Utf8(tmp.Path() / "flat" / ("ghost" + std::to_string(i)));
+    EXPECT_EQ(sink.paths.count(path), 1u) << path;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace pelmora::test

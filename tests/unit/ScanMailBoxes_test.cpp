@@ -270,8 +270,8 @@ TEST(ScanMailBoxes, WorkersAreHandedTheSizesTheirRowsWalkMeasured) {
   const auto ini = [&data](const char* box) {
     return std::filesystem::file_size(data.Host(box) / "MailBox.ini");
   };
-  EXPECT_EQ(target.measured, (std::vector<std::optional<std::uint64_t>>{
-                                 ini("A") + 10, 1, ini("Acc/Inbox") + 1}));
+  EXPECT_EQ(target.measured,
+            (std::vector<std::optional<std::uint64_t>>{ini("A") + 10, 1, ini("Acc/Inbox") + 1}));
 }
 
 TEST(ScanMailBoxes, PathErrorsLeaveEarlierRowsAndStartNoWorker) {
