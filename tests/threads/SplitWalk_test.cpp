@@ -73,7 +73,7 @@ TEST(SplitWalk, TheFilesOfOneLargeFolderAreSizedOnSeveralThreadsAndAddUpExactly)
   std::uint64_t bytes = 5;
   for (std::uint64_t i = 0; i < kFiles; ++i) {
     const fs::path file = flat / Numbered("m", static_cast<unsigned>(i));
-    std::ofstream{file};
+    std::ofstream(file).close();
     fs::resize_file(file, i * 7);
     bytes += i * 7;
   }
