@@ -106,8 +106,7 @@ class SharedSizes {
       : fd_(fd),
         helpers_(helpers),
         listen_(listen),
-        batch_(helpers.LendAfter() < 16 ? 16 : 4 * helpers.LendAfter()),
-        state_(std::make_shared<State>()) {}
+        batch_(helpers.LendAfter() < 16 ? 16 : 4 * helpers.LendAfter()) {}
   ~SharedSizes() { Wait(); }
   SharedSizes(const SharedSizes&) = delete;
   SharedSizes& operator=(const SharedSizes&) = delete;
@@ -124,9 +123,11 @@ class SharedSizes {
     names_.clear();
     count_ = 0;
     Wait();
-    tally.totals.bytes += bytes_ + state_->bytes;
-    for (const Unread* unread : {&unread_, &state_->unread})
-      for (const auto& [name, error] : *unread) tally.CannotRead(name, error);
+    tally.totals.bytes += bytes_;
+    for (const auto& [name, error] : unread_) tally.CannotRead(name, error);
+    if (!state_) return;
+    tally.totals.bytes += state_->bytes;
+    for (const auto& [name, error] : state_->unread) tally.CannotRead(name, error);
   }
 
  private:
@@ -142,6 +143,8 @@ class SharedSizes {
     auto names = std::make_shared<const std::string>(std::move(names_));
     names_.clear();
     count_ = 0;
+    // Made by the first full batch: most folders never fill one.
+    if (!state_) state_ = std::make_shared<State>();
     std::function<void()> run = [state = state_, fd = fd_, names, listen = listen_] {
       Unread unread;
       const std::uint64_t bytes = SizesOf(fd, *names, listen ? &unread : nullptr);
@@ -163,16 +166,17 @@ class SharedSizes {
   }
 
   void Wait() {
+    if (!state_) return;
     std::unique_lock lock(state_->mutex);
     state_->done.wait(lock, [this] { return state_->pending == 0; });
   }
 
   const int fd_;
   WalkHelpers& helpers_;
-  const bool listen_;        // what cannot be read is gathered for the tally
-  const std::size_t batch_;  // names a batch
-  std::shared_ptr<State> state_;
-  std::string names_;  // the batch being gathered
+  const bool listen_;             // what cannot be read is gathered for the tally
+  const std::size_t batch_;       // names a batch
+  std::shared_ptr<State> state_;  // shared with the batches handed out; none before the first
+  std::string names_;             // the batch being gathered
   std::size_t count_ = 0;
   std::uint64_t bytes_ = 0;  // read by the walker itself
   Unread unread_;            // what the walker itself could not read
