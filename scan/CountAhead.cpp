@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Threads.h"
 #include "scan/Counts.h"
 #include "scan/PathCheck.h"
 #include "workers/Pool.h"
@@ -103,10 +104,9 @@ MailBoxWalk CountAhead::Take(std::size_t i, const std::function<void()>& exists)
     if (s.refusedAt == i) s.refusedAt = kNone;
     here = i >= s.claimed;
     if (here) s.claimed = i + 1;  // no runner has come this far: this one is walked here
-    // Runners leave when they are far ahead; new ones come once the lead has shrunk to half. One
-    // per pool thread: each walk also waits for the disk, and more walks keep more reads in flight.
+    // Runners leave when they are far ahead; new ones come once the lead has shrunk to half.
     if (!s.refused && s.Claimable() && s.claimed <= i + kAhead / 2) {
-      wanted = Pool::Main().Limit() - s.queued;
+      wanted = threads::Cores() - s.queued;
       if (wanted > 0) s.queued += wanted;
     }
   }
