@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
-#include <thread>
 
 namespace pelmora::threads {
 
@@ -19,8 +18,8 @@ Armed armed[2];  // by testing::Point
 }  // namespace
 
 int Cores() {
-  // Asked once: the library reads a system file each time, and the scan asks at every row.
-  static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // Asked once: the system is asked through a file or a call each time.
+  static const int cores = std::max(1, UsableCores());
   return cores;
 }
 

@@ -12,8 +12,12 @@ namespace pelmora::threads {
 // (out of memory included).
 bool StartDetached(std::function<void()> body, std::string& error);
 
-// How many threads the machine runs at once; at least 1.
+// How many threads the process can run at once: the processors it may run on (a CPU set given
+// by taskset or a container counts, not the machine's whole); at least 1. Asked once.
 int Cores();
+
+// The same, asked of the system each time; 0 or less when it cannot tell.
+int UsableCores();
 
 // The system's text for running out of memory, as a failed start reports it.
 std::string OutOfMemoryText();

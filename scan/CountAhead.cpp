@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Threads.h"
 #include "scan/Counts.h"
 #include "scan/PathCheck.h"
 #include "workers/Pool.h"
@@ -104,9 +103,12 @@ MailBoxWalk CountAhead::Take(std::size_t i, const std::function<void()>& exists)
     if (s.refusedAt == i) s.refusedAt = kNone;
     here = i >= s.claimed;
     if (here) s.claimed = i + 1;  // no runner has come this far: this one is walked here
-    // Runners leave when they are far ahead; new ones come once the lead has shrunk to half.
-    if (!s.refused && s.Claimable() && s.claimed <= i + kAhead / 2) {
-      wanted = threads::Cores() - s.queued;
+    // Runners leave when they are far ahead; new ones come once the lead has shrunk to half, or
+    // when this row must wait for a slow walk, so that the others go on meanwhile. One per pool
+    // thread: each walk also waits for the disk, and more walks keep more reads in flight.
+    const bool waits = !here && !s.slots[i % s.slots.size()].done;
+    if (!s.refused && s.Claimable() && (waits || s.claimed <= i + kAhead / 2)) {
+      wanted = Pool::Main().Limit() - s.queued;
       if (wanted > 0) s.queued += wanted;
     }
   }

@@ -25,11 +25,11 @@ class CountAhead {
   CountAhead& operator=(const CountAhead&) = delete;
 
   // Mailbox i's walk, for i = 0, 1, 2, ... in turn: the walk ahead's (waited for when it is
-  // still running), or a walk here when no runner has come so far. Queues runners (one per core)
-  // whenever the walks ahead run short. Throws what the walk threw, as a walk here would.
-  // exists is the row's check that the folder exists. It runs first, and throws before anything
-  // is taken, unless a runner's check of the same path has passed already: that answer is the
-  // row's too, and the system is not asked twice. Empty: the row has checked already.
+  // still running), or a walk here when no runner has come so far. Queues runners (one per pool
+  // thread) whenever the walks ahead run short or this row waits. Throws what the walk threw, as a
+  // walk here would. exists is the row's check that the folder exists. It runs first, and throws
+  // before anything is taken, unless a runner's check of the same path has passed already: that
+  // answer is the row's too, and the system is not asked twice. Empty: the row has checked already.
   MailBoxWalk Take(std::size_t i, const std::function<void()>& exists = {});
 
   // Runners queued or running (tests).

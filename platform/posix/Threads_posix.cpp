@@ -1,3 +1,5 @@
+#include <sched.h>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -20,6 +22,13 @@ bool StartDetached(std::function<void()> body, std::string& error) {
     error = OutOfMemoryText();
   }
   return false;
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 std::string OutOfMemoryText() {

@@ -1,7 +1,9 @@
 #include <windows.h>
 
+#include <bit>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "platform/Threads.h"
 #include "platform/win32/SystemText_win32.h"
@@ -35,6 +37,14 @@ bool StartDetached(std::function<void()> body, std::string& error) {
   owned.release();  // the thread owns it now
   CloseHandle(thread);
   return true;
+}
+
+int UsableCores() {
+  // Both masks come back 0 for a process whose threads span processor groups: then every core.
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+    return std::popcount(static_cast<unsigned long long>(process));
+  return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 std::string OutOfMemoryText() {

@@ -102,6 +102,22 @@ TEST(CountAhead, HoldsTheRowUntilRunnersStopAtTheLimitAndEachRowStillGetsItsOwn)
     ASSERT_EQ(Boxes::Counts(ahead.Take(i)), boxes.expected[i]) << "mailbox " << i;
 }
 
+// The runners have gone as far ahead as they may and left; the next row's walk is slow. While that
+// row waits, runners are sent on to the walks after it: the lead is 32 rows, not half of that, so
+// only the wait can bring them back. The held walk is let go once one of them has started.
+TEST(CountAhead, ARowThatWaitsForASlowWalkSendsRunnersOnMeanwhile) {
+  const Boxes boxes(70, /*all=*/true);
+  HeldWalks held(boxes.paths[1]);
+  held.Release([&] { return held.Started(boxes.paths[33]); });
+  CountAhead ahead = boxes.Ahead();
+  ASSERT_EQ(Boxes::Counts(ahead.Take(0)), boxes.expected[0]);
+  held.WaitUntilHolding();
+  while (ahead.Runners() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(held.Started(boxes.paths[33]));
+  for (std::size_t i = 1; i < boxes.paths.size(); ++i)
+    ASSERT_EQ(Boxes::Counts(ahead.Take(i)), boxes.expected[i]) << "mailbox " << i;
+}
+
 // A row whose path fails its check stops the scan there; the runners check each path before they
 // walk it, in order, so no folder of that row or of any row after it is opened, even when it
 // exists on disk.
