@@ -1,5 +1,6 @@
 #include "scan/CountAhead.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -16,10 +17,6 @@ namespace pelmora {
 
 namespace {
 
-// How many mailboxes the walks ahead may run before the row being made. Far enough that the
-// runners seldom wait for the main thread; near enough that the counts are read just before
-// their rows are.
-constexpr std::size_t kAhead = 32;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // One mailbox's walk ahead: slots[i % size] holds mailbox i's once a runner has claimed it.
@@ -49,11 +46,11 @@ bool Passes(const std::function<std::string(std::size_t)>& name, std::size_t ind
 // Shared with the runners, which may start after the CountAhead has gone.
 struct CountAhead::State {
   State(std::size_t n, std::function<std::string(std::size_t)> f)
-      : count(n), folder(std::move(f)) {}
+      : count(n), folder(std::move(f)), slots(std::min(n, kLead) + 1) {}
 
   // Whether a runner may claim the next mailbox. mutex.
   bool Claimable() const {
-    return !ending && claimed < count && claimed <= taken + kAhead && claimed <= refusedAt;
+    return !ending && claimed < count && claimed <= taken + kLead && claimed <= refusedAt;
   }
 
   const std::size_t count;
@@ -63,16 +60,16 @@ struct CountAhead::State {
   // mailbox order and nothing is walked past a failed one. Runners only; taken before mutex.
   std::mutex claiming;
   std::mutex mutex;
-  std::condition_variable changed;                          // a walk ahead or a runner has ended
-  std::vector<Slot> slots = std::vector<Slot>(kAhead + 1);  // mutex
-  std::size_t claimed = 0;        // mutex: the mailboxes before it are walked, or being walked
-  std::size_t taken = 0;          // mutex: the mailbox whose row is being made
-  std::size_t refusedAt = kNone;  // mutex: a runner's check failed here; no runner goes past it
-  int queued = 0;                 // mutex: runners queued or running
-  int running = 0;                // mutex: runners inside their loop
-  bool mainWaits = false;         // mutex: the main thread waits for a walk ahead
-  bool refused = false;           // mutex: the pool took no runner once; none is asked for again
-  bool ending = false;            // mutex: runners claim nothing more
+  std::condition_variable changed;  // a walk ahead or a runner has ended
+  std::vector<Slot> slots;          // mutex
+  std::size_t claimed = 0;          // mutex: the mailboxes before it are walked, or being walked
+  std::size_t taken = 0;            // mutex: the mailbox whose row is being made
+  std::size_t refusedAt = kNone;    // mutex: a runner's check failed here; no runner goes past it
+  int queued = 0;                   // mutex: runners queued or running
+  int running = 0;                  // mutex: runners inside their loop
+  bool mainWaits = false;           // mutex: the main thread waits for a walk ahead
+  bool refused = false;             // mutex: the pool took no runner once; none is asked for again
+  bool ending = false;              // mutex: runners claim nothing more
 };
 
 CountAhead::CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder)
@@ -107,7 +104,7 @@ MailBoxWalk CountAhead::Take(std::size_t i, const std::function<void()>& exists)
     // when this row must wait for a slow walk, so that the others go on meanwhile. One per pool
     // thread: each walk also waits for the disk, and more walks keep more reads in flight.
     const bool waits = !here && !s.slots[i % s.slots.size()].done;
-    if (!s.refused && s.Claimable() && (waits || s.claimed <= i + kAhead / 2)) {
+    if (!s.refused && s.Claimable() && (waits || s.claimed <= i + kLead / 2)) {
       wanted = Pool::Main().Limit() - s.queued;
       if (wanted > 0) s.queued += wanted;
     }

@@ -16,6 +16,12 @@ namespace pelmora {
 
 class CountAhead {
  public:
+  // How many mailboxes the walks ahead may run before the row being made. Runners that reach it
+  // leave their pool threads and come back once the lead has shrunk to half; every return costs
+  // a wake per runner and leaves a core idle meanwhile, so the lead is long (32 cost a fifth of
+  // the census on thousands of small mailboxes). The counts are still read during the census.
+  static constexpr std::size_t kLead = 512;
+
   // count mailboxes; folder(i) names the i-th. Nothing is walked before the first Take.
   CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder);
   // Drops the walks not yet started and stops the ones running; waits only until each has left

@@ -87,33 +87,35 @@ void WaitForRunners(const CountAhead& ahead) {
   while (ahead.Runners() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+constexpr std::size_t kLead = CountAhead::kLead;
+
 // The main thread waits at row 17 for a walk that is held until every other runner has gone as
 // far ahead as it may and left: those runners' slots (one beyond the limit would reuse row 17's)
 // must not mix with the rows still to come.
 TEST(CountAhead, HoldsTheRowUntilRunnersStopAtTheLimitAndEachRowStillGetsItsOwn) {
   if (threads::Cores() < 2) GTEST_SKIP() << "needs a second runner beside the held one";
-  const Boxes boxes(70, /*all=*/true);
+  const Boxes boxes(kLead + 40, /*all=*/true);
   HeldWalks held(boxes.paths[17]);
   CountAhead ahead = boxes.Ahead();
   // Row 17 asks for runners; the runner held at mailbox 17 is let go once a runner has started at
-  // 17 + 32 and every other runner has left.
-  held.Release([&] { return held.Started(boxes.paths[49]) && ahead.Runners() == 1; });
+  // 17 + the lead and every other runner has left.
+  held.Release([&] { return held.Started(boxes.paths[17 + kLead]) && ahead.Runners() == 1; });
   for (std::size_t i = 0; i < boxes.paths.size(); ++i)
     ASSERT_EQ(Boxes::Counts(ahead.Take(i)), boxes.expected[i]) << "mailbox " << i;
 }
 
 // The runners have gone as far ahead as they may and left; the next row's walk is slow. While that
-// row waits, runners are sent on to the walks after it: the lead is 32 rows, not half of that, so
+// row waits, runners are sent on to the walks after it: the lead is still whole, not half, so
 // only the wait can bring them back. The held walk is let go once one of them has started.
 TEST(CountAhead, ARowThatWaitsForASlowWalkSendsRunnersOnMeanwhile) {
-  const Boxes boxes(70, /*all=*/true);
+  const Boxes boxes(kLead + 40, /*all=*/true);
   HeldWalks held(boxes.paths[1]);
-  held.Release([&] { return held.Started(boxes.paths[33]); });
+  held.Release([&] { return held.Started(boxes.paths[kLead + 1]); });
   CountAhead ahead = boxes.Ahead();
   ASSERT_EQ(Boxes::Counts(ahead.Take(0)), boxes.expected[0]);
   held.WaitUntilHolding();
   while (ahead.Runners() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_FALSE(held.Started(boxes.paths[33]));
+  ASSERT_FALSE(held.Started(boxes.paths[kLead + 1]));
   for (std::size_t i = 1; i < boxes.paths.size(); ++i)
     ASSERT_EQ(Boxes::Counts(ahead.Take(i)), boxes.expected[i]) << "mailbox " << i;
 }
