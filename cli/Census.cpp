@@ -19,6 +19,7 @@
 #include "settings/IniFile.h"
 #include "ui/ErrorBox.h"
 #include "workers/HandOver.h"
+#include "workers/Pool.h"
 #include "workers/Sub.h"
 
 namespace pelmora::census {
@@ -80,15 +81,17 @@ std::vector<MailBox> MailBoxes(const MailBoxCensus& census, const Rows& rows, bo
   for (const Row& row : rows) {
     MailBox box;
     box.account = row.Caption();
-    if (row.SubItemCount() > 0) {
-      box.folder = std::string(row.SubItem(0));
-      if (withPaths) box.path = files::HostPath(census.FolderPath(*box.folder));
-    }
+    if (row.SubItemCount() > 0) box.folder = std::string(row.SubItem(0));
     box.folders = ShownCount(row.SubItem(1));
     box.files = ShownCount(row.SubItem(2));
     box.size = ShownCount(row.SubItem(kSizeItem));
     boxes.push_back(std::move(box));
   }
+  // A lookup of the system each; the pool is idle once the workers have delivered.
+  if (withPaths)
+    Pool::Main().Share(boxes.size(), [&census, &boxes](std::size_t i) {
+      if (boxes[i].folder) boxes[i].path = files::HostPath(census.FolderPath(*boxes[i].folder));
+    });
   return boxes;
 }
 
