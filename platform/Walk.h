@@ -94,6 +94,21 @@ class StopSignal {
 bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers = nullptr,
           const StopSignal* stop = nullptr);
 
+// What opening a walk's start folder told.
+enum class StartOpened {
+  kFolder,  // opened as a folder (POSIX): it exists as one, as a check of the path would find
+  kNot,     // it could not be opened
+  kUntold,  // opened without asking the system (Win32 lists by path): nothing is known yet
+};
+// Called once a walk has opened its start folder (or failed to), before the walk lists it or
+// calls the folder hook, on the walk's thread. The walk goes on only when it returns true.
+using StartGate = std::function<bool(StartOpened)>;
+
+// The walk above, with a gate at its start (for a caller whose check of the path the open can
+// answer).
+bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers,
+          const StopSignal* stop, const StartGate& gate);
+
 // The walk above for one measure.
 bool Walk(const std::string& path, Measure what, std::uint64_t& total,
           WalkHelpers* helpers = nullptr);

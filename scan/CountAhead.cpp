@@ -28,13 +28,23 @@ struct Slot {
   std::exception_ptr error;
 };
 
-// Whether the row's own path check lets the folder be walked. A failure of any kind (out of memory
-// too) leaves the mailbox to its row, which checks again and raises what it finds.
-bool Passes(const std::function<std::string(std::size_t)>& name, std::size_t index,
-            std::string& folder) {
+// Whether the row's own path check lets the folder be walked: the checks of its text, then whether
+// it names an existing folder. A failure of any kind (out of memory too) leaves the mailbox to its
+// row, which checks again and raises what it finds.
+bool PassesText(const std::function<std::string(std::size_t)>& name, std::size_t index,
+                std::string& folder) {
   try {
     folder = name(index);
-    CheckFolderPath(folder);
+    CheckFolderPathText(folder);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool Exists(const std::string& folder) {
+  try {
+    CheckFolderExists(folder);
     return true;
   } catch (...) {
     return false;
@@ -157,29 +167,50 @@ void CountAhead::Run(State& s) {
   for (;;) {
     std::size_t index;
     std::string folder;
-    bool passes;
-    {
-      const std::lock_guard claim(s.claiming);
-      {
-        const std::lock_guard lock(s.mutex);
-        if (!s.Claimable()) break;
-        index = s.claimed++;
-      }
-      passes = Passes(s.folder, index, folder);
-      const std::lock_guard lock(s.mutex);
-      if (passes) {
-        s.slots[index % s.slots.size()].passed = index;
-      } else {
-        s.refusedAt = index;
-      }
-    }
+    bool passes = false;
     MailBoxWalk walk;
     std::exception_ptr error;
-    if (passes) {
+    std::unique_lock claim(s.claiming);
+    {
+      const std::lock_guard lock(s.mutex);
+      if (!s.Claimable()) break;
+      index = s.claimed++;
+    }
+    // The check's answer is taken once, and the next runner may claim as soon as it is.
+    const auto decide = [&](bool pass) {
+      passes = pass;
+      {
+        const std::lock_guard lock(s.mutex);
+        if (pass) {
+          s.slots[index % s.slots.size()].passed = index;
+        } else {
+          s.refusedAt = index;
+        }
+      }
+      claim.unlock();
+    };
+    if (!PassesText(s.folder, index, folder)) {
+      decide(false);
+    } else if (OpenAnswersExists(folder)) {
+      // An open that finds a folder is the check's answer, with one system call less; anything
+      // else is asked as the check asks it, before the walk lists anything.
       try {
-        walk = WalkCounts(folder, &s.stop);
+        walk = WalkCounts(folder, &s.stop, [&](folders::StartOpened opened) {
+          decide(opened == folders::StartOpened::kFolder || Exists(folder));
+          return passes;
+        });
       } catch (...) {
         error = std::current_exception();
+      }
+      if (claim.owns_lock()) decide(Exists(folder));  // stopped, or failed, before its gate
+    } else {
+      decide(Exists(folder));
+      if (passes) {
+        try {
+          walk = WalkCounts(folder, &s.stop);
+        } catch (...) {
+          error = std::current_exception();
+        }
       }
     }
     const std::lock_guard lock(s.mutex);

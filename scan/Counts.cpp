@@ -7,9 +7,10 @@
 
 namespace pelmora {
 
-MailBoxWalk WalkCounts(const std::string& path, const folders::StopSignal* stop) {
+MailBoxWalk WalkCounts(const std::string& path, const folders::StopSignal* stop,
+                       const folders::StartGate& gate) {
   MailBoxWalk walk;
-  walk.listed = folders::Walk(path, true, walk.totals, &Pool::Main(), stop);
+  walk.listed = folders::Walk(path, true, walk.totals, &Pool::Main(), stop, gate);
   return walk;
 }
 

@@ -22,8 +22,9 @@ struct MailBoxWalk {
 
 // One walk of a mailbox folder's tree for both counts and the sizes, lending subtrees to idle pool
 // threads. No path check; a folder that cannot be listed counts nothing, and neither does a walk
-// stopped through `stop`.
-MailBoxWalk WalkCounts(const std::string& path, const folders::StopSignal* stop = nullptr);
+// stopped through `stop` or one that `gate` does not let go on.
+MailBoxWalk WalkCounts(const std::string& path, const folders::StopSignal* stop = nullptr,
+                       const folders::StartGate& gate = nullptr);
 
 // Folders, or files, at every depth below the folder (itself not counted). Throws the path
 // check's Error first.

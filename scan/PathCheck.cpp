@@ -58,4 +58,9 @@ void CheckFolderExists(const std::string& path) {
     throw Error("指定されたパスが見つかりません");
 }
 
+bool OpenAnswersExists(const std::string& path) {
+  const std::size_t end = path.find_last_not_of("\\/");
+  return end != std::string::npos && path[end] != ' ' && path[end] != '.';
+}
+
 }  // namespace pelmora

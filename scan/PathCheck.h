@@ -17,4 +17,9 @@ void CheckFolderPath(const std::string& path);
 void CheckFolderPathText(const std::string& path);
 void CheckFolderExists(const std::string& path);
 
+// Whether the folder a walk opens for its listing is the one the last check asks about, so that
+// an open which finds a folder answers it: not when the path's last name ends in a blank or a dot,
+// which the check drops and a listing keeps ("box " is found as "box" but listed as "box ").
+bool OpenAnswersExists(const std::string& path);
+
 }  // namespace pelmora

@@ -124,22 +124,29 @@ TEST(CountAhead, ARowThatWaitsForASlowWalkSendsRunnersOnMeanwhile) {
 // walk it, in order, so no folder of that row or of any row after it is opened, even when it
 // exists on disk.
 TEST(CountAhead, WalksNothingAtOrPastAPathTheRowRefuses) {
+  enum class Made { kNothing, kFolder, kFile };
   struct Case {
     const char* what;
     std::string name;  // the refused row's folder
-    bool made;         // a folder of that name exists
+    Made made;         // what exists under that name
   } cases[] = {
-      {"a folder that does not exist", "gone", false},
+      {"a folder that does not exist", "gone", Made::kNothing},
+      {"a file", "file", Made::kFile},
 #ifndef _WIN32
-      {"an invalid character", "bad|box", true},
-      {"a colon past the drive", "bad:box", true},
+      {"an invalid character", "bad|box", Made::kFolder},
+      {"a colon past the drive", "bad:box", Made::kFolder},
+      // The check drops the blank or dot that ends the name; a listing would keep it and find
+      // the folder, so the open cannot answer for the check here.
+      {"a folder found only with its last blank", "gone ", Made::kFolder},
+      {"a folder found only with its last dot", "gone.", Made::kFolder},
 #endif
   };
   constexpr std::size_t kRefused = 5;
   for (const Case& c : cases) {
     Boxes boxes(60, /*all=*/true);
     boxes.paths[kRefused] = Utf8(boxes.tmp.Path() / c.name);
-    if (c.made) fs::create_directories(boxes.tmp.Path() / c.name / "sub");
+    if (c.made == Made::kFolder) fs::create_directories(boxes.tmp.Path() / c.name / "sub");
+    if (c.made == Made::kFile) WriteBytes(boxes.tmp.Path() / c.name, "x");
     const HeldWalks seen;
     {
       CountAhead ahead = boxes.Ahead();
