@@ -178,6 +178,10 @@ TEST(HandOver, AWakeThatThrowsOnlyDelaysTheRequestToTheNextPump) {
       threw = true;
     }
   });
+  // Served only once it is queued: a request queued while a serving runs wakes nobody (that
+  // serving takes it), and the wake it tries is what this counts.
+  while (handOver.Waiting() == 0 && !threw)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   while (handOver.ServePending() == 0 && !threw)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   requester.join();
