@@ -28,9 +28,9 @@ struct Slot {
   std::exception_ptr error;
 };
 
-// Whether the row's own path check lets the folder be walked: the checks of its text, then whether
-// it names an existing folder. A failure of any kind (out of memory too) leaves the mailbox to its
-// row, which checks again and raises what it finds.
+// The row's own path check in its two parts, as a runner applies them: the checks of the path's
+// text, then whether it names an existing folder. A failure of any kind (out of memory too) is a
+// refusal, which leaves the mailbox to its row: the row checks again and raises what it finds.
 bool PassesText(const std::function<std::string(std::size_t)>& name, std::size_t index,
                 std::string& folder) {
   try {
@@ -191,26 +191,26 @@ void CountAhead::Run(State& s) {
     };
     if (!PassesText(s.folder, index, folder)) {
       decide(false);
-    } else if (OpenAnswersExists(folder)) {
-      // An open that finds a folder is the check's answer, with one system call less; anything
-      // else is asked as the check asks it, before the walk lists anything.
-      try {
-        walk = WalkCounts(folder, &s.stop, [&](folders::StartOpened opened) {
-          decide(opened == folders::StartOpened::kFolder || Exists(folder));
-          return passes;
-        });
-      } catch (...) {
-        error = std::current_exception();
-      }
-      if (claim.owns_lock()) decide(Exists(folder));  // stopped, or failed, before its gate
     } else {
-      decide(Exists(folder));
-      if (passes) {
+      // Where it can, the walk's open answers the last check: an open that finds a folder passes,
+      // with one system call less; anything else is asked as the check asks it, before the walk
+      // lists anything.
+      const bool openAnswers = OpenAnswersExists(folder);
+      if (!openAnswers) decide(Exists(folder));
+      if (openAnswers || passes) {
         try {
-          walk = WalkCounts(folder, &s.stop);
+          folders::StartGate gate;
+          if (openAnswers) {
+            gate = [&](folders::StartOpened opened) {
+              decide(opened == folders::StartOpened::kFolder || Exists(folder));
+              return passes;
+            };
+          }
+          walk = WalkCounts(folder, &s.stop, gate);
         } catch (...) {
           error = std::current_exception();
         }
+        if (claim.owns_lock()) decide(Exists(folder));  // stopped, or failed, before its gate
       }
     }
     const std::lock_guard lock(s.mutex);
