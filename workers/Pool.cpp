@@ -153,21 +153,21 @@ void Pool::Share(std::size_t count, const std::function<void(std::size_t)>& body
     }
   };
   for (std::size_t runs = (count + kRun - 1) / kRun; runs > 1; --runs) {
+    std::function<void()> job;
+    try {
+      job = [&work, &take] {
+        take();
+        const std::lock_guard lock(work.mutex);
+        if (--work.helping == 0) work.done.notify_all();
+      };
+    } catch (const std::bad_alloc&) {
+      break;  // the rest is done here
+    }
     {
       const std::lock_guard lock(work.mutex);
       ++work.helping;
     }
-    std::function<void()> job = [&work, &take] {
-      take();
-      const std::lock_guard lock(work.mutex);
-      if (--work.helping == 0) work.done.notify_all();
-    };
-    bool taken = false;
-    try {
-      taken = TryRun(job);
-    } catch (...) {
-    }
-    if (!taken) {
+    if (!TryRun(job)) {  // no thread idle now: the rest is done here
       const std::lock_guard lock(work.mutex);
       --work.helping;
       break;
