@@ -55,17 +55,23 @@ bool Exists(const std::string& folder) {
 
 // Shared with the runners, which may start after the CountAhead has gone.
 struct CountAhead::State {
-  State(std::size_t n, std::function<std::string(std::size_t)> f)
-      : count(n), folder(std::move(f)), slots(std::min(n, kLead) + 1) {}
+  State(std::size_t n, std::function<std::string(std::size_t)> f,
+        std::shared_ptr<folders::StopSignal> s)
+      : count(n),
+        folder(std::move(f)),
+        stop(s ? std::move(s) : std::make_shared<folders::StopSignal>()),
+        slots(std::min(n, kLead) + 1) {}
 
   // Whether a runner may claim the next mailbox. mutex.
   bool Claimable() const {
-    return !ending && claimed < count && claimed <= taken + kLead && claimed <= refusedAt;
+    return !ending && !stop->IsSet() && claimed < count && claimed <= taken + kLead &&
+           claimed <= refusedAt;
   }
 
   const std::size_t count;
   const std::function<std::string(std::size_t)> folder;  // called by any thread
-  folders::StopSignal stop;  // set when the scan ends: every walk ahead stops at its next folder
+  // Set when the scan ends or a newer one begins: every walk ahead stops at its next folder.
+  const std::shared_ptr<folders::StopSignal> stop;
   // Held by a runner while it claims a mailbox and checks its path, so that the checks go in
   // mailbox order and nothing is walked past a failed one. Runners only; taken before mutex.
   std::mutex claiming;
@@ -82,12 +88,13 @@ struct CountAhead::State {
   bool ending = false;              // mutex: runners claim nothing more
 };
 
-CountAhead::CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder)
-    : state_(std::make_shared<State>(count, std::move(folder))) {}
+CountAhead::CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder,
+                       std::shared_ptr<folders::StopSignal> stop)
+    : state_(std::make_shared<State>(count, std::move(folder), std::move(stop))) {}
 
 CountAhead::~CountAhead() {
   State& s = *state_;
-  s.stop.Set();
+  s.stop->Set();
   std::unique_lock lock(s.mutex);
   s.ending = true;
   s.changed.wait(lock, [&s] { return s.running == 0; });
@@ -206,7 +213,7 @@ void CountAhead::Run(State& s) {
               return passes;
             };
           }
-          walk = WalkCounts(folder, &s.stop, gate);
+          walk = WalkCounts(folder, s.stop.get(), gate);
         } catch (...) {
           error = std::current_exception();
         }

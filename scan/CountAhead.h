@@ -22,8 +22,11 @@ class CountAhead {
   // the census on thousands of small mailboxes). The counts are still read during the census.
   static constexpr std::size_t kLead = 512;
 
-  // count mailboxes; folder(i) names the i-th. Nothing is walked before the first Take.
-  CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder);
+  // count mailboxes; folder(i) names the i-th. Nothing is walked before the first Take. stop, when
+  // given, is the scan's own: once it is set (a newer scan has begun) the runners claim nothing
+  // more and their walks stop at their next folder, as when the CountAhead goes.
+  CountAhead(std::size_t count, std::function<std::string(std::size_t)> folder,
+             std::shared_ptr<folders::StopSignal> stop = nullptr);
   // Drops the walks not yet started and stops the ones running; waits only until each has left
   // the folder it is listing.
   ~CountAhead();

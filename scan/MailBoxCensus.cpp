@@ -10,6 +10,14 @@ MailBoxCensus::MailBoxCensus(CensusHost& host) : FHost(host) {}
 
 MailBoxCensus::~MailBoxCensus() {
   FLanding.Cut();
+  if (FScanStop) FScanStop->Set();
+}
+
+void MailBoxCensus::BeginScan() {
+  auto stop = std::make_shared<folders::StopSignal>();  // first: a failure here changes nothing
+  ++FScan;
+  if (FScanStop) FScanStop->Set();
+  FScanStop = std::move(stop);
 }
 
 std::string MailBoxFolder(std::string_view dataDir, std::string_view line) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Walk.h"
 #include "scan/RowModel.h"
 #include "workers/FileSystem.h"
 #include "workers/SizeLanding.h"
@@ -60,9 +61,12 @@ class MailBoxCensus : private SizeLanding {
     FFileSystem = std::move(fileSystem);
   }
 
-  // Makes the next scan the latest: an older one stops at its next pump, and its workers' sizes
-  // no longer land.
-  void BeginScan() { ++FScan; }
+  // Makes the next scan the latest: an older one stops at its next pump, its walks ahead stop at
+  // their next folder, and its workers' sizes no longer land.
+  void BeginScan();
+  // The latest scan's stop signal for the walks it runs ahead of its rows: set when a newer scan
+  // begins (which runs inside the older one's pump, and needs the pool) or the census goes.
+  const std::shared_ptr<folders::StopSignal>& ScanStop() const { return FScanStop; }
   void SetDataDir(std::string dataDir) { FDataDir = std::move(dataDir); }
   // The host's pump. False when this scan must stop: a scan begun in there, or the host's word.
   bool Pump();
@@ -85,6 +89,7 @@ class MailBoxCensus : private SizeLanding {
   // The census's own reference to the service; each worker holds its own.
   std::shared_ptr<IFileSystem3> FFileSystem;
   int FScan = 0;
+  std::shared_ptr<folders::StopSignal> FScanStop;
   LandingHandle FLanding{*this};
 };
 

@@ -46,9 +46,10 @@ void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
   const FolderLines lines = ReadFolderList(census.FolderPath("Folder.lst"));
   host.Listed(lines.size());
   // The runners read their own copy: a scan begun inside this one sets the census's data folder.
-  CountAhead ahead(lines.size(), [&lines, dir = census.DataDir()](std::size_t i) {
-    return MailBoxFolder(dir, lines[i]);
-  });
+  CountAhead ahead(
+      lines.size(),
+      [&lines, dir = census.DataDir()](std::size_t i) { return MailBoxFolder(dir, lines[i]); },
+      census.ScanStop());
   // What each row's walk measured, for its size worker.
   std::vector<std::optional<std::uint64_t>> measured;
   measured.reserve(lines.size());

@@ -4,8 +4,10 @@
 // path fails its check.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "fixtures/DataFolder.h"
 #include "fixtures/HeldWalks.h"
@@ -26,6 +28,7 @@ TEST(ScanStops, AWalkAheadThatNeverEndsHoldsNoStoppingScan) {
   data.File("other/Folder.lst", "b0\r\nb1\r\n");
   for (const char* box : {"other/b0", "other/b1"}) data.MailBoxIni(box, box);
 
+  HeldWalks* held = nullptr;  // the case's, while it runs
   struct Case {
     const char* what;
     const char* folderList;
@@ -38,10 +41,16 @@ TEST(ScanStops, AWalkAheadThatNeverEndsHoldsNoStoppingScan) {
   } cases[] = {
       {"the window is closed", "a0\r\na1\r\na2\r\nslow\r\na4\r\na5\r\na6\r\n",
        [](RecordingTarget&) { return false; }, 1, 0, nullptr},
+      // The older scan's walks ahead stop as the newer scan begins, not only once control comes
+      // back to the older one: the newer scan needs the pool's threads.
       {"a newer scan runs inside", "a0\r\na1\r\na2\r\nslow\r\na4\r\na5\r\na6\r\n",
-       [&data](RecordingTarget& target) {
+       [&data, &held](RecordingTarget& target) {
          FakeRegistry other = FakeRegistry::Text(data.Dir() + "other\\");
          ScanMailBoxes(target, other);
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         while (held->Holding() != 0 && std::chrono::steady_clock::now() < deadline)
+           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         EXPECT_EQ(held->Holding(), 0) << "the older scan's walk ahead still runs";
          return false;
        },
        2, 2, nullptr},
@@ -51,12 +60,13 @@ TEST(ScanStops, AWalkAheadThatNeverEndsHoldsNoStoppingScan) {
   };
   for (const Case& c : cases) {
     data.File("Folder.lst", c.folderList);
-    HeldWalks held(data.Dir() + "slow");
+    HeldWalks holding(data.Dir() + "slow");
+    held = &holding;
     RecordingTarget target;
     int pumps = 0;
     target.onMessages = [&] {
       if (++pumps > 1 || !c.pump) return true;  // the newer scan's own pumps
-      held.WaitUntilHolding();
+      held->WaitUntilHolding();
       return c.pump(target);
     };
     FakeRegistry registry = FakeRegistry::Text(data.Dir());
@@ -69,10 +79,10 @@ TEST(ScanStops, AWalkAheadThatNeverEndsHoldsNoStoppingScan) {
     EXPECT_EQ(error, c.error ? c.error : "") << c.what;
     EXPECT_EQ(target.rows.size(), c.rows) << c.what;
     EXPECT_EQ(target.workers.size(), c.workers) << c.what;
-    EXPECT_EQ(held.Holding(), 0) << c.what;
+    EXPECT_EQ(held->Holding(), 0) << c.what;
     if (c.error) {
       for (const char* past : {"gone", "slow", "a4", "a5", "a6"})
-        EXPECT_FALSE(held.Started(data.Dir() + past)) << c.what << ": " << past << " was walked";
+        EXPECT_FALSE(held->Started(data.Dir() + past)) << c.what << ": " << past << " was walked";
     }
   }
 }

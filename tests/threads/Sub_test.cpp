@@ -124,6 +124,8 @@ void WaitForAll() {
 }
 
 TEST(TMyThread, SizesLandInTheirRowsInWhateverOrderTheyFinish) {
+  // Each body waits for its turn, the last one's first: all four must be running at once.
+  if (Pool::Main().Limit() < 4) GTEST_SKIP() << "needs four pool threads (two cores)";
   auto fs = std::make_shared<FakeFileSystem>(std::map<std::string, FakeFileSystem::Entry>{
       {"D\\a", {std::int64_t{0}, 3}},
       {"D\\b", {std::uint64_t{999}, 2}},
