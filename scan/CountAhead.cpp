@@ -28,14 +28,13 @@ struct Slot {
   std::exception_ptr error;
 };
 
-// The row's own path check in its two parts, as a runner applies them: the checks of the path's
-// text, then whether it names an existing folder. A failure of any kind (out of memory too) is a
-// refusal, which leaves the mailbox to its row: the row checks again and raises what it finds.
-bool PassesText(const std::function<std::string(std::size_t)>& name, std::size_t index,
-                std::string& folder) {
+// Whether a part of the row's own path check passes, as a runner applies it: the checks of the
+// path's text, then whether it names an existing folder. A failure of any kind (out of memory too)
+// is a refusal, which leaves the mailbox to its row: the row checks again and raises what it finds.
+template <typename Check>
+bool Passes(Check check) {
   try {
-    folder = name(index);
-    CheckFolderPathText(folder);
+    check();
     return true;
   } catch (...) {
     return false;
@@ -43,12 +42,7 @@ bool PassesText(const std::function<std::string(std::size_t)>& name, std::size_t
 }
 
 bool Exists(const std::string& folder) {
-  try {
-    CheckFolderExists(folder);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return Passes([&folder] { CheckFolderExists(folder); });
 }
 
 }  // namespace
@@ -196,7 +190,10 @@ void CountAhead::Run(State& s) {
       }
       claim.unlock();
     };
-    if (!PassesText(s.folder, index, folder)) {
+    if (!Passes([&] {
+          folder = s.folder(index);
+          CheckFolderPathText(folder);
+        })) {
       decide(false);
     } else {
       // Where it can, the walk's open answers the last check: an open that finds a folder passes,
