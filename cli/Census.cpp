@@ -1,5 +1,6 @@
 #include "cli/Census.h"
 
+#include <deque>
 #include <exception>
 #include <optional>
 
@@ -19,7 +20,6 @@
 #include "settings/IniFile.h"
 #include "ui/ErrorBox.h"
 #include "workers/HandOver.h"
-#include "workers/Pool.h"
 #include "workers/Sub.h"
 
 namespace pelmora::census {
@@ -39,6 +39,10 @@ class Headless : public CensusHost {
   void RepaintList() override {}
   bool ProcessMessages() override {
     HandOver::Main().ServePending();
+    return true;
+  }
+  bool WaitForMessages() override {
+    HandOver::Main().ServeOrWait();
     return true;
   }
   bool DebugSwitch() override { return debugSwitch_; }
@@ -62,36 +66,34 @@ std::string Message(std::string_view text) {
 }
 
 // The progress line: mailboxes counted of all, files so far, sizes landed.
-std::string ProgressLine(const RowModel& rows, std::size_t listed) {
+std::string ProgressLine(const MailBoxCensus& census, std::size_t listed) {
   std::size_t counted = 0, sized = 0;
   std::uint64_t files = 0;
-  for (const Row& row : rows.All()) {
-    if (row.SubItemCount() <= kSizeItem) continue;
+  for (const MailBoxResult& box : census.Results()) {
+    if (box.failed != CheckFailed::kNone || box.fault) continue;
     ++counted;
-    files += ShownCount(row.SubItem(2)).value_or(0);
-    sized += !row.SubItem(kSizeItem).empty();
+    files += box.files;
+    sized += box.size.has_value();
   }
   return kPrefix + std::to_string(counted) + "/" + std::to_string(listed) + " mailboxes counted, " +
          std::to_string(files) + " files, " + std::to_string(sized) + " sizes";
 }
 
-std::vector<MailBox> MailBoxes(const MailBoxCensus& census, const Rows& rows, bool withPaths) {
+// Each row the scan made, as its numbers: a count is missing where the row's cell stayed empty.
+std::vector<MailBox> MailBoxes(std::deque<MailBoxResult> results) {
   std::vector<MailBox> boxes;
-  boxes.reserve(rows.size());
-  for (const Row& row : rows) {
+  boxes.reserve(results.size());
+  for (MailBoxResult& result : results) {
     MailBox box;
-    box.account = row.Caption();
-    if (row.SubItemCount() > 0) box.folder = std::string(row.SubItem(0));
-    box.folders = ShownCount(row.SubItem(1));
-    box.files = ShownCount(row.SubItem(2));
-    box.size = ShownCount(row.SubItem(kSizeItem));
+    box.account = std::move(result.account);
+    box.folder = std::move(result.line);
+    const bool failed = result.failed != CheckFailed::kNone || result.fault;
+    if (!failed || result.failed == CheckFailed::kFileCount) box.folders = result.folders;
+    if (!failed) box.files = result.files;
+    if (result.size) box.size = static_cast<std::uint64_t>(*result.size);
+    box.path = std::move(result.hostPath);
     boxes.push_back(std::move(box));
   }
-  // A lookup of the system each; the pool is idle once the workers have delivered.
-  if (withPaths)
-    Pool::Main().Share(boxes.size(), [&census, &boxes](std::size_t i) {
-      if (boxes[i].folder) boxes[i].path = files::HostPath(census.FolderPath(*boxes[i].folder));
-    });
   return boxes;
 }
 
@@ -120,10 +122,11 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool
     Headless host(debugSwitch);
     MailBoxCensus census(host);
     census.SetFileSystem(CreateFileSystem());
+    census.SetWithHostPaths(options.report.format == Format::kJson);
     Progress* drawing = nullptr;
     Progress progress(err, errorsToTerminal && !options.quiet, [&] {
       warn(drawing);
-      return ProgressLine(census.Rows(), host.listed);
+      return ProgressLine(census, host.listed);
     });
     drawing = &progress;
     try {
@@ -138,8 +141,8 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool
     progress.Stop();
     report.dataDir = census.DataDir();
     report.status = host.status;
-    report.mailBoxes =
-        MailBoxes(census, census.Rows().Take(), options.report.format == Format::kJson);
+    census.Rows().Clear();
+    report.mailBoxes = MailBoxes(census.TakeResults());
   }
   warn(nullptr);
   Write(report, options.report, error, out);

@@ -384,35 +384,33 @@ void SetUnreadableSink(UnreadableSink* sink) {
   g_sink.store(sink);
 }
 
-bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers,
-          const StopSignal* stop) {
-  return Walk(path, withSizes, totals, helpers, stop, nullptr);
+bool StartOpenTells() {
+  return Lister::HoldsDescriptors();
 }
 
 bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers,
-          const StopSignal* stop, const StartGate& gate) {
+          const StopSignal* stop) {
+  StartOpened opened;
+  return Walk(path, withSizes, totals, helpers, stop, opened);
+}
+
+bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers,
+          const StopSignal* stop, StartOpened& opened) {
   totals = {};
+  opened = StartOpened::kNot;
   if (stop && stop->IsSet()) return false;
   const Context context{&path, stop};
   UnreadableSink* const sink = g_sink.load();
   Lister lister;
   const Handle start = lister.OpenStart(path);
-  const StartOpened opened = start == kNoHandle           ? StartOpened::kNot
-                             : Lister::HoldsDescriptors() ? StartOpened::kFolder
-                                                          : StartOpened::kUntold;
-  bool goes = false;
-  try {
-    // The hook comes after the gate: a caller may hold a lock through its gate.
-    goes = (!gate || gate(opened)) && !context.Stopped();
-  } catch (...) {
-    if (start != kNoHandle) lister.Close(start);
-    throw;
-  }
-  if (!goes) {
-    if (start != kNoHandle) lister.Close(start);
+  opened = start == kNoHandle           ? StartOpened::kNot
+           : Lister::HoldsDescriptors() ? StartOpened::kFolder
+                                        : StartOpened::kUntold;
+  if (start == kNoHandle) return false;  // the caller's to check and to report
+  if (context.Stopped()) {
+    lister.Close(start);
     return false;
   }
-  if (start == kNoHandle) return false;  // the caller's to check and to report
   if (!helpers) {
     Walker walker(lister, withSizes, context, nullptr, {}, 0, sink, {});
     const bool listed = walker.Run(start, nullptr);

@@ -100,14 +100,15 @@ enum class StartOpened {
   kNot,     // it could not be opened
   kUntold,  // opened without asking the system (Win32 lists by path): nothing is known yet
 };
-// Called once a walk has opened its start folder (or failed to), before the walk lists it or
-// calls the folder hook, on the walk's thread. The walk goes on only when it returns true.
-using StartGate = std::function<bool(StartOpened)>;
 
-// The walk above, with a gate at its start (for a caller whose check of the path the open can
-// answer).
+// Whether a walk's open of its start folder asks the system, so that StartOpened::kFolder can be
+// told (POSIX); false where a folder is listed by its path (Win32).
+bool StartOpenTells();
+
+// The walk above, telling what opening its start folder told (for a caller whose check of the
+// path that open can answer).
 bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers,
-          const StopSignal* stop, const StartGate& gate);
+          const StopSignal* stop, StartOpened& opened);
 
 // The walk above for one measure.
 bool Walk(const std::string& path, Measure what, std::uint64_t& total,

@@ -1,7 +1,6 @@
 #include "scan/DataDir.h"
 
 #include "platform/Errors.h"
-#include "scan/ScanMailBoxes.h"
 
 namespace pelmora {
 

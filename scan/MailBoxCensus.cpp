@@ -24,6 +24,22 @@ std::string MailBoxFolder(std::string_view dataDir, std::string_view line) {
   return std::string(dataDir).append(line);
 }
 
+void MailBoxCensus::ClearResults() {
+  FResults.clear();
+  FRows.Clear();
+}
+
+MailBoxResult& MailBoxCensus::Keep(MailBoxResult result) {
+  FResults.push_back(std::move(result));
+  return FResults.back();
+}
+
+bool MailBoxCensus::Wait() {
+  const int scan = FScan;
+  const bool goOn = FHost.WaitForMessages();
+  return goOn && scan == FScan;
+}
+
 bool MailBoxCensus::Pump() {
   // The caller is the latest scan (an older one has already been told to stop); anything run by
   // this pump that begins a scan makes it stale.
@@ -41,7 +57,9 @@ void MailBoxCensus::LandSize(int scan, std::int32_t row, std::int64_t bytes) {
   // An earlier scan's worker addresses rows that are no longer its own.
   if (scan != FScan) return;
   const std::optional<std::string> text = FormatCount(bytes);
-  if (text) FRows.SetSubItem(row, kSizeItem, *text);
+  if (text && FRows.SetSubItem(row, kSizeItem, *text) &&
+      static_cast<std::size_t>(row) < FResults.size())
+    FResults[static_cast<std::size_t>(row)].size = bytes;
 }
 
 }  // namespace pelmora

@@ -5,11 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Walk.h"
+#include "scan/MailBoxResult.h"
 #include "scan/RowModel.h"
 #include "workers/FileSystem.h"
 #include "workers/SizeLanding.h"
@@ -26,6 +29,9 @@ class CensusHost {
   // Handles every waiting message (paint, input, timers, hand-overs). False when the census must
   // stop at once because the host has gone away under it (the window's close query has run).
   virtual bool ProcessMessages() = 0;
+  // Waits until a message or a hand-over arrives (or HandOver::Nudge is called), then handles
+  // every waiting message as ProcessMessages does. While a row waits for its mailbox's job.
+  virtual bool WaitForMessages() = 0;
   // The settings switch Debug / FDataDir; false when there is no settings object.
   virtual bool DebugSwitch() = 0;
   // How many mailboxes Folder.lst lists, once the scan has read it (for a progress display).
@@ -56,6 +62,19 @@ class MailBoxCensus : private SizeLanding {
   std::string FolderPath(std::string_view line) const { return MailBoxFolder(FDataDir, line); }
   int Scan() const { return FScan; }
 
+  // What the latest scan found, one result per row made, in row order; each row's texts are
+  // formatted from its result.
+  const std::deque<MailBoxResult>& Results() const { return FResults; }
+  // The results themselves, leaving none (for a reader that outlives the census).
+  std::deque<MailBoxResult> TakeResults() { return std::exchange(FResults, {}); }
+  // A scan's first step: no results, no rows.
+  void ClearResults();
+  // Keeps the next row's result; returns it as kept.
+  MailBoxResult& Keep(MailBoxResult result);
+  // Whether the scans look up each mailbox's host path (the census program's JSON report).
+  bool WithHostPaths() const { return FHostPaths; }
+  void SetWithHostPaths(bool on) { FHostPaths = on; }
+
   // The service the size workers use; null (none) stops every later worker at once.
   void SetFileSystem(std::shared_ptr<IFileSystem3> fileSystem) {
     FFileSystem = std::move(fileSystem);
@@ -70,6 +89,8 @@ class MailBoxCensus : private SizeLanding {
   void SetDataDir(std::string dataDir) { FDataDir = std::move(dataDir); }
   // The host's pump. False when this scan must stop: a scan begun in there, or the host's word.
   bool Pump();
+  // The host's wait for messages, with the same answer as Pump.
+  bool Wait();
   // Starts the size worker of `row` for `folder` in the latest scan; `measured` is the size the
   // row's count walk found, which the worker shows rather than walking the folder again. Throws
   // the thread-creation error when it cannot.
@@ -90,6 +111,8 @@ class MailBoxCensus : private SizeLanding {
   std::shared_ptr<IFileSystem3> FFileSystem;
   int FScan = 0;
   std::shared_ptr<folders::StopSignal> FScanStop;
+  std::deque<MailBoxResult> FResults;
+  bool FHostPaths = false;
   LandingHandle FLanding{*this};
 };
 

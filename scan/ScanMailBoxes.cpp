@@ -1,15 +1,16 @@
 #include "scan/ScanMailBoxes.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
-#include "platform/Profile.h"
-#include "scan/CountAhead.h"
+#include "platform/Errors.h"
 #include "scan/CountFormat.h"
-#include "scan/Counts.h"
 #include "scan/DataDir.h"
 #include "scan/FolderList.h"
+#include "scan/MailBoxJob.h"
+#include "workers/HandOver.h"
+#include "workers/OrderedMap.h"
 
 namespace pelmora {
 
@@ -19,6 +20,10 @@ namespace {
 
 constexpr const char* kDataFolderText = " データフォルダ：";
 constexpr const char* kNoDataFolderText = " データフォルダが見つかりません。";
+
+// How many mailboxes the jobs may run ahead of the row being made. Enough that the pool never
+// waits for a window that paints its rows, few enough that their results stay small.
+constexpr std::size_t kJobsAhead = 1024;
 
 std::string CountText(std::uint64_t count) {
   return FormatCount(static_cast<std::int64_t>(count)).value_or(std::string());
@@ -31,7 +36,7 @@ void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
   CensusHost& host = census.Host();
   RowModel& rows = census.Rows();
   census.BeginScan();
-  rows.Clear();
+  census.ClearResults();
   host.SetStatus("");
   census.SetDataDir(givenDataDir ? *givenDataDir : ReadDataDir(registry));
   if (census.DataDir().empty()) {
@@ -43,27 +48,38 @@ void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
   }
   host.SetStatus(kDataFolderText + census.DataDir());
 
-  const FolderLines lines = ReadFolderList(census.FolderPath("Folder.lst"));
-  host.Listed(lines.size());
-  // The runners read their own copy: a scan begun inside this one sets the census's data folder.
-  CountAhead ahead(
-      lines.size(),
-      [&lines, dir = census.DataDir()](std::size_t i) { return MailBoxFolder(dir, lines[i]); },
-      census.ScanStop());
-  // What each row's walk measured, for its size worker.
-  std::vector<std::optional<std::uint64_t>> measured;
-  measured.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string line(lines[i]);
-    const std::string folder = census.FolderPath(line);
-    rows.Append(profile::ReadString(folder + "\\MailBox.ini", "Account", "Name", ""));
-    rows.AppendSubItem(line);
-    MailBoxCounts counts(folder, ahead, i);
-    rows.AppendSubItem(CountText(counts.Folders()));
-    const std::uint64_t files = counts.Files();
-    measured.push_back(counts.Bytes());
-    host.SetStatus(" " + line);
-    rows.AppendSubItem(CountText(files));
+  // The jobs read their own copy: a scan begun inside this one sets the census's data folder.
+  const auto inputs = std::make_shared<const MailBoxInputs>(MailBoxInputs{
+      census.DataDir(), ReadFolderList(census.FolderPath("Folder.lst")), census.WithHostPaths()});
+  const std::size_t count = inputs->lines.size();
+  host.Listed(count);
+  const std::shared_ptr<folders::StopSignal> stop = census.ScanStop();
+  // However the scan ends, the jobs still under way stop at their next folder.
+  struct StopAtEnd {
+    folders::StopSignal& stop;
+    ~StopAtEnd() { stop.Set(); }
+  } stopAtEnd{*stop};
+  OrderedMap<MailBoxResult> jobs(
+      count, kJobsAhead,
+      [inputs, stop](std::size_t i, ClaimLimit& limit) {
+        return CountMailBox(*inputs, i, limit, stop.get());
+      },
+      stop, [] { HandOver::Main().Nudge(); });
+  for (std::size_t i = 0; i < count; ++i) {
+    std::optional<MailBoxResult> taken;
+    // The window answers while a slow mailbox is walked: its messages are handled meanwhile.
+    while (!(taken = jobs.TryTake(i)))
+      if (!census.Wait()) return;
+    if (taken->abandoned) return;  // the scan has been stopped
+    const MailBoxResult& box = census.Keep(std::move(*taken));
+    rows.Append(box.account);
+    rows.AppendSubItem(box.line);
+    if (box.fault) std::rethrow_exception(box.fault);
+    if (box.failed == CheckFailed::kFolderCount) throw Error(box.error);
+    rows.AppendSubItem(CountText(box.folders));
+    if (box.failed == CheckFailed::kFileCount) throw Error(box.error);
+    host.SetStatus(" " + box.line);
+    rows.AppendSubItem(CountText(box.files));
     rows.AppendSubItem("");
     host.RepaintList();
     // A newer scan or a close handled in there owns the census now: stop without touching it.
@@ -72,8 +88,10 @@ void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
   host.SetStatus(kDataFolderText + census.DataDir());
   host.RepaintStatus();
 
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    census.StartWorker(static_cast<int>(i), census.FolderPath(lines[i]), measured[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    const MailBoxResult& box = census.Results()[i];
+    census.StartWorker(static_cast<int>(i), box.path, box.bytes);
+  }
 }
 
 }  // namespace pelmora

@@ -7,13 +7,10 @@
 #include <string>
 
 #include "platform/Registry.h"
+#include "scan/DataDir.h"
 #include "scan/MailBoxCensus.h"
 
 namespace pelmora {
-
-// The registry key and value that name the mail client's data folder.
-inline constexpr const char* kDataDirKey = "Software\\RimArts\\B2\\Settings";
-inline constexpr const char* kDataDirValue = "DataDir";
 
 // The built-in folder used when DataDir is empty and the debug switch is on.
 extern const char* const kFallbackDataDir;

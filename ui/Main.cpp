@@ -198,6 +198,12 @@ bool TPelmoraMain::ProcessMessages() {
   return closeQueries == FCloseQueries;
 }
 
+bool TPelmoraMain::WaitForMessages() {
+  const int closeQueries = FCloseQueries;
+  FApplication.WaitMessages();
+  return closeQueries == FCloseQueries;
+}
+
 bool TPelmoraMain::DebugSwitch() {
   return FAppIni && ReadDebugSwitch(*FAppIni);
 }

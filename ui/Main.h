@@ -60,6 +60,7 @@ class TPelmoraMain : public tk::EventSink, public CensusHost {
   void RepaintStatus() override;
   void RepaintList() override;
   bool ProcessMessages() override;
+  bool WaitForMessages() override;
   bool DebugSwitch() override;
 
  private:

@@ -125,6 +125,9 @@ class Application {
   virtual void Run() = 0;
   // Handles every waiting message, hand-overs included, and returns when none is left.
   virtual void ProcessMessages() = 0;
+  // Waits until a message or a hand-over arrives (a hand-over's wake or HandOver::Nudge counts),
+  // returning at once when one waits already, then handles messages as ProcessMessages does.
+  virtual void WaitMessages() = 0;
   // The default error box: text as given, under the application title, error icon, OK button.
   virtual void ShowError(const std::string& text) = 0;
   // Stops the window system from standing a ghost window in for a busy window, where it does.

@@ -41,10 +41,20 @@ struct HandOver::State {
     }
   }
 
+  // Tells a main thread in ServeOrWait that a request or a nudge has arrived. Called with mutex
+  // held.
+  void Arrived() noexcept {
+    arrived = true;
+    if (mainWaits) came.notify_one();
+  }
+
   std::mutex mutex;
-  std::deque<Request> queue;   // guarded by mutex, in arrival order
-  std::function<void()> wake;  // guarded by mutex; called with it held
-  bool closed = false;         // guarded by mutex
+  std::condition_variable came;  // a request or a nudge, for ServeOrWait
+  bool arrived = false;          // guarded by mutex: since the last serving began
+  bool mainWaits = false;        // guarded by mutex: the main thread waits in ServeOrWait
+  std::deque<Request> queue;     // guarded by mutex, in arrival order
+  std::function<void()> wake;    // guarded by mutex; called with it held
+  bool closed = false;           // guarded by mutex
   // guarded by mutex: the main thread is inside ServePending and looks at the queue again before
   // it leaves, so a request queued meanwhile is served without a wake
   bool serving = false;
@@ -75,6 +85,7 @@ bool HandOver::Synchronize(const std::function<void()>& task) {
   std::unique_lock lock(state_->mutex);
   if (state_->closed) return false;
   state_->queue.push_back(Request{&waiter, nullptr});
+  state_->Arrived();
   state_->Wake();
   waiter.done.wait(lock, [&waiter] { return waiter.finished; });
   if (waiter.error) std::rethrow_exception(waiter.error);
@@ -86,11 +97,28 @@ void HandOver::Post(std::function<void(bool served)> task) {
     std::lock_guard lock(state_->mutex);
     if (!state_->closed) {
       state_->queue.push_back(Request{nullptr, std::move(task)});
+      state_->Arrived();
       state_->Wake();
       return;
     }
   }
   task(false);
+}
+
+void HandOver::Nudge() {
+  const std::lock_guard lock(state_->mutex);
+  state_->Arrived();
+  state_->Wake();
+}
+
+int HandOver::ServeOrWait() {
+  {
+    std::unique_lock lock(state_->mutex);
+    state_->mainWaits = true;
+    state_->came.wait(lock, [this] { return state_->arrived || state_->closed; });
+    state_->mainWaits = false;
+  }
+  return ServePending();
 }
 
 int HandOver::ServePending() {
@@ -99,6 +127,7 @@ int HandOver::ServePending() {
     const std::lock_guard lock(state_->mutex);
     state_->serving = true;
     state_->woken = false;
+    state_->arrived = false;
   }
   // Leaves serving under the same lock as it finds the queue empty, so a request is either seen
   // here or queued after serving ends, when it wakes the loop itself. A task that throws leaves
@@ -153,6 +182,7 @@ void HandOver::Close() {
   {
     std::lock_guard lock(state_->mutex);
     state_->closed = true;
+    state_->came.notify_all();
     refused.swap(state_->queue);
     for (Request& request : refused) {
       if (!request.waiter) continue;

@@ -43,6 +43,14 @@ class HandOver {
   // cannot be queued; once it is queued Post returns normally, whatever the wake does.
   void Post(std::function<void(bool served)> task);
 
+  // Any thread: wakes the main thread as a request would, with nothing to run (a result it waits
+  // for is ready): its loop through the wake, or ServeOrWait.
+  void Nudge();
+
+  // Main thread without a loop: waits until a request has been queued, or Nudge called, since the
+  // last serving began, then serves as ServePending. Returns at once once the hand-over is closed.
+  int ServeOrWait();
+
   // Main thread: runs every request waiting now, and those that arrive while it runs them, one at
   // a time in arrival order. Returns how many.
   int ServePending();

@@ -1,7 +1,6 @@
 // A scan that stops while a count walk ahead of its rows is in a folder that never ends (held
 // through the walk's folder hook): a close, a newer scan started inside, and an error at an earlier
-// row each end the scan at once; the held walk is stopped, and nothing is walked past a row whose
-// path fails its check.
+// row each end the scan at once, and the held walk is stopped.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -79,10 +78,14 @@ TEST(ScanStops, AWalkAheadThatNeverEndsHoldsNoStoppingScan) {
     EXPECT_EQ(error, c.error ? c.error : "") << c.what;
     EXPECT_EQ(target.rows.size(), c.rows) << c.what;
     EXPECT_EQ(target.workers.size(), c.workers) << c.what;
+    // The scan does not wait for its jobs: the held walk stops at its next folder, soon after.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held->Holding() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(held->Holding(), 0) << c.what;
+    // The refused folder's check is the only look at it; no walk lists it.
     if (c.error) {
-      for (const char* past : {"gone", "slow", "a4", "a5", "a6"})
-        EXPECT_FALSE(held->Started(data.Dir() + past)) << c.what << ": " << past << " was walked";
+      EXPECT_FALSE(held->Started(data.Dir() + "gone")) << c.what;
     }
   }
 }

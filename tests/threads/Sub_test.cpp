@@ -104,6 +104,7 @@ class FakeList : public CensusHost, public RowView {
   void RepaintStatus() override {}
   void RepaintList() override {}
   bool ProcessMessages() override { return true; }
+  bool WaitForMessages() override { return HandOver::Main().ServeOrWait() >= 0; }
   bool DebugSwitch() override { return false; }
   void RowsCleared() override {}
   void RowAppended(int) override {}

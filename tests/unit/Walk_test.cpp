@@ -102,64 +102,40 @@ TEST(Walk, AStartThatCannotBeListedIsReported) {
   }
 }
 
-// The gate hears what opening the start told (on POSIX an open finds a folder or fails; Win32
-// opens by path and asks nothing yet), once, before anything is listed or the folder hook is
-// called; a gate that says no, or throws, ends the walk with nothing counted and nothing left open.
-TEST(Walk, TheGateHearsWhatTheOpenToldAndDecidesWhetherTheWalkGoesOn) {
+// The walk tells what opening its start folder told (on POSIX an open finds a folder or fails;
+// Win32 opens by path and asks nothing yet), whatever it then counts.
+TEST(Walk, TellsWhatOpeningItsStartFolderTold) {
   using folders::StartOpened;
 #ifdef _WIN32
   constexpr StartOpened kFound = StartOpened::kUntold, kNotFound = StartOpened::kUntold;
+  EXPECT_FALSE(folders::StartOpenTells());
 #else
   constexpr StartOpened kFound = StartOpened::kFolder, kNotFound = StartOpened::kNot;
+  EXPECT_TRUE(folders::StartOpenTells());
 #endif
   TempDir tmp;
   fs::create_directories(tmp.Path() / "box" / "sub");
   WriteBytes(tmp.Path() / "box" / "a.eml", "12");
   WriteBytes(tmp.Path() / "box" / "sub" / "b.eml", "345");
   WriteBytes(tmp.Path() / "file", "x");
-  static int hooked;
-  folders::testing::SetFolderHook([](const std::string&, const folders::StopSignal*) { ++hooked; });
   struct Case {
     const char* name;
-    bool goes;
     StartOpened told;
     bool listed;
     Totals totals;
   } cases[] = {
-      {"box", true, kFound, true, {1, 2, 5}},
-      {"box", false, kFound, false, {}},
-      {"missing", true, kNotFound, false, {}},
-      {"file", true, kNotFound, false, {}},
+      {"box", kFound, true, {1, 2, 5}},
+      {"missing", kNotFound, false, {}},
+      {"file", kNotFound, false, {}},
   };
   for (const Case& c : cases) {
-    hooked = 0;
-    std::vector<StartOpened> heard;
+    StartOpened told = StartOpened::kFolder;
     Totals totals{9, 9, 9};
-    const bool listed =
-        folders::Walk(tmp / c.name, true, totals, nullptr, nullptr, [&](StartOpened told) {
-          heard.push_back(told);
-          EXPECT_EQ(hooked, 0) << c.name;
-          return c.goes;
-        });
-    EXPECT_EQ(heard, std::vector{c.told}) << c.name << " " << c.goes;
-    EXPECT_EQ(listed, c.listed) << c.name << " " << c.goes;
-    EXPECT_EQ(totals, c.totals) << c.name << " " << c.goes;
-    if (!c.goes) {
-      EXPECT_EQ(hooked, 0) << c.name;
-    }
+    const bool listed = folders::Walk(tmp / c.name, true, totals, nullptr, nullptr, told);
+    EXPECT_EQ(told, c.told) << c.name;
+    EXPECT_EQ(listed, c.listed) << c.name;
+    EXPECT_EQ(totals, c.totals) << c.name;
   }
-  folders::testing::SetFolderHook(nullptr);
-#ifndef _WIN32
-  const auto open = [] {
-    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
-  };
-  const auto before = open();
-  Totals totals;
-  EXPECT_THROW(folders::Walk(tmp / "box", true, totals, nullptr, nullptr,
-                             [](StartOpened) -> bool { throw std::runtime_error("no"); }),
-               std::runtime_error);
-  EXPECT_EQ(open(), before);
-#endif
 }
 
 }  // namespace

@@ -48,6 +48,20 @@ void Application::ProcessMessages() {
   }
 }
 
+void Application::WaitMessages() {
+  {
+    struct Depth {
+      int& depth;
+      explicit Depth(int& d) : depth(++d) {}
+      ~Depth() { --depth; }
+    } depth(pumping_);
+    // Returns at once when events are pending already; the hand-over's wake is a posted event.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+      dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  ProcessMessages();
+}
+
 void Application::ShowError(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                   QString::fromStdString(text), QMessageBox::Ok, window_.data());

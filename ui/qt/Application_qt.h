@@ -27,6 +27,7 @@ class Application : public tk::Application {
   void Run() override;
   // Every waiting event, then the hand-overs, until neither has anything left.
   void ProcessMessages() override;
+  void WaitMessages() override;
   void ShowError(const std::string& text) override;
   void DisableGhosting() override {}  // no window system here stands ghosts in for busy windows
 

@@ -94,6 +94,13 @@ void Application::ProcessMessages() {
   Guard([] { HandOver::Main().ServePending(); });
 }
 
+void Application::WaitMessages() {
+  // Input already in the queue, seen by an earlier look or not, ends the wait at once; the
+  // hand-over's wake is a posted message.
+  MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  ProcessMessages();
+}
+
 void Application::Run() {
   MSG msg;
   while (!terminated_) {

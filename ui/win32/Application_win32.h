@@ -35,6 +35,7 @@ class Application final : public tk::Application {
   std::string Title() const override;
   void SetTitle(const std::string& title) override;
   void ProcessMessages() override;
+  void WaitMessages() override;
   void ShowError(const std::string& text) override;
   void DisableGhosting() override;
 
