@@ -384,6 +384,10 @@ void SetUnreadableSink(UnreadableSink* sink) {
   g_sink.store(sink);
 }
 
+UnreadableSink* ProcessSink() {
+  return g_sink.load();
+}
+
 bool StartOpenTells() {
   return Lister::HoldsDescriptors();
 }
@@ -395,12 +399,12 @@ bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* 
 }
 
 bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers,
-          const StopSignal* stop, StartOpened& opened) {
+          const StopSignal* stop, StartOpened& opened, UnreadableSink* given) {
   totals = {};
   opened = StartOpened::kNot;
   if (stop && stop->IsSet()) return false;
   const Context context{&path, stop};
-  UnreadableSink* const sink = g_sink.load();
+  UnreadableSink* const sink = given ? given : g_sink.load();
   Lister lister;
   const Handle start = lister.OpenStart(path);
   opened = start == kNoHandle           ? StartOpened::kNot

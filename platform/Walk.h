@@ -51,6 +51,8 @@ class UnreadableSink {
 // starts and calls it only on a failure, so a walk that no one listens to costs nothing more.
 // The sink must outlive every walk that started while it was set.
 void SetUnreadableSink(UnreadableSink* sink);
+// The sink set now; null for none.
+UnreadableSink* ProcessSink();
 
 // Idle threads that a walk may hand whole subtrees to. Any thread.
 class WalkHelpers {
@@ -106,9 +108,10 @@ enum class StartOpened {
 bool StartOpenTells();
 
 // The walk above, telling what opening its start folder told (for a caller whose check of the
-// path that open can answer).
+// path that open can answer), and telling `sink` instead of the process's sink (null: that one)
+// what it could not read.
 bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers,
-          const StopSignal* stop, StartOpened& opened);
+          const StopSignal* stop, StartOpened& opened, UnreadableSink* sink = nullptr);
 
 // The walk above for one measure.
 bool Walk(const std::string& path, Measure what, std::uint64_t& total,

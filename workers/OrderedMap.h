@@ -99,9 +99,11 @@ class OrderedMap {
     if (slot) {
       std::optional<T> result = std::exchange(slot, std::nullopt);
       s.taken = i + 1;
-      const bool waiting = s.waitingForRoom;
+      // Once: the runners woken count themselves again if they have to wait again.
+      const bool wake = s.roomWaiters > 0 && s.RoomAgain();
+      if (wake) s.roomWaiters = 0;
       lock.unlock();
-      if (waiting) s.room.notify_all();
+      if (wake) s.room.notify_all();
       return result;
     }
     if (i >= s.claimed && s.runners == 0) {
@@ -131,7 +133,10 @@ class OrderedMap {
           limit(n),
           slots(std::max<std::size_t>(1, std::min(n, w))) {}
 
-    // Whether a runner may claim the next index now. mutex.
+    // Runners that found the window full wait until the lead has shrunk to half: one wake for
+    // many results, not one per result. mutex.
+    bool RoomAgain() const { return claimed < taken + (slots.size() - slots.size() / 2); }
+    // Whether a runner may claim nothing more. mutex.
     bool Ends() const {
       return ending || (stop && stop->IsSet()) || claimed >= count || limit.Passed(claimed);
     }
@@ -142,13 +147,13 @@ class OrderedMap {
     const std::function<void()> wake;
     ClaimLimit limit;
     std::mutex mutex;
-    std::condition_variable room;         // the consumer took a result, or the map ends
+    std::condition_variable room;         // the lead has shrunk to half, or the map ends
     std::vector<std::optional<T>> slots;  // mutex: result i in slots[i % size]
     std::size_t claimed = 0;              // mutex: the next index to claim
     std::size_t taken = 0;                // mutex: the index the consumer takes next
     std::size_t watched = kNone;          // mutex: the consumer waits for this one
     int runners = 0;                      // mutex: queued or inside Run
-    bool waitingForRoom = false;          // mutex: a runner waits for the consumer
+    int roomWaiters = 0;                  // mutex: runners waiting for the consumer
     bool ending = false;                  // mutex
   };
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
@@ -156,11 +161,10 @@ class OrderedMap {
   static void Run(State& s) {
     std::unique_lock lock(s.mutex);
     for (;;) {
-      while (!s.Ends() && s.claimed >= s.taken + s.slots.size()) {
+      if (!s.Ends() && s.claimed >= s.taken + s.slots.size()) {
+        ++s.roomWaiters;
         // The stop signal cannot notify: look at it now and then while the consumer is slow.
-        s.waitingForRoom = true;
-        s.room.wait_for(lock, std::chrono::milliseconds(50));
-        s.waitingForRoom = false;
+        while (!s.Ends() && !s.RoomAgain()) s.room.wait_for(lock, std::chrono::milliseconds(50));
       }
       if (s.Ends()) break;
       const std::size_t i = s.claimed++;

@@ -20,21 +20,22 @@
 namespace pelmora::test {
 namespace {
 
-// The consumer's side of the wake: TakeAll sleeps until the map says the awaited result is ready.
-struct Wakes {
+// The consumer's side of the wake: Take sleeps until the map says the awaited result is ready.
+// Shared with the wake, which a runner may call after the consumer has taken its last result.
+struct Wakes : std::enable_shared_from_this<Wakes> {
   std::mutex mutex;
   std::condition_variable woken;
   bool pending = false;
   int count = 0;
 
   std::function<void()> Wake() {
-    return [this] {
+    return [self = shared_from_this()] {
       {
-        const std::lock_guard lock(mutex);
-        pending = true;
-        ++count;
+        const std::lock_guard lock(self->mutex);
+        self->pending = true;
+        ++self->count;
       }
-      woken.notify_one();
+      self->woken.notify_one();
     };
   }
   template <typename T>
@@ -54,7 +55,7 @@ TEST(OrderedMap, RunsEveryJobOnceAndHandsTheResultsOverInOrderInsideTheWindow) {
       std::vector<std::atomic<int>> runs(count);
       std::atomic<std::size_t> taken{0};
       std::atomic<bool> outside{false};
-      Wakes wakes;
+      auto wakes = std::make_shared<Wakes>();
       auto stop = std::make_shared<folders::StopSignal>();
       OrderedMap<std::size_t> map(
           count, window,
@@ -65,9 +66,9 @@ TEST(OrderedMap, RunsEveryJobOnceAndHandsTheResultsOverInOrderInsideTheWindow) {
             if (i % 97 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return i * 3;
           },
-          stop, wakes.Wake());
+          stop, wakes->Wake());
       for (std::size_t i = 0; i < count; ++i) {
-        ASSERT_EQ(wakes.Take(map, i), i * 3) << count << " " << window;
+        ASSERT_EQ(wakes->Take(map, i), i * 3) << count << " " << window;
         taken = i + 1;
       }
       EXPECT_FALSE(outside) << count << " " << window;
@@ -81,7 +82,7 @@ TEST(OrderedMap, RunsEveryJobOnceAndHandsTheResultsOverInOrderInsideTheWindow) {
 TEST(OrderedMap, ClaimsNothingPastACut) {
   constexpr std::size_t kCount = 5000, kCut = 40;
   std::atomic<std::size_t> highest{0};
-  Wakes wakes;
+  auto wakes = std::make_shared<Wakes>();
   OrderedMap<int> map(
       kCount, kCount,
       [&](std::size_t i, ClaimLimit& limit) {
@@ -91,8 +92,8 @@ TEST(OrderedMap, ClaimsNothingPastACut) {
         if (i == kCut) limit.Cut(kCut + 1);
         return 1;
       },
-      std::make_shared<folders::StopSignal>(), wakes.Wake());
-  for (std::size_t i = 0; i <= kCut; ++i) wakes.Take(map, i);
+      std::make_shared<folders::StopSignal>(), wakes->Wake());
+  for (std::size_t i = 0; i <= kCut; ++i) wakes->Take(map, i);
   while (map.Runners() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_LE(highest.load(), kCut + static_cast<std::size_t>(Pool::Main().Limit()));
 }
@@ -100,20 +101,20 @@ TEST(OrderedMap, ClaimsNothingPastACut) {
 // The consumer hears once the result it waits for is ready, not before.
 TEST(OrderedMap, WakesTheConsumerOnceTheResultItWaitsForIsReady) {
   std::atomic<bool> release{false};
-  Wakes wakes;
+  auto wakes = std::make_shared<Wakes>();
   OrderedMap<int> map(
       2, 2,
       [&](std::size_t i, ClaimLimit&) {
         while (i == 0 && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return static_cast<int>(i) + 10;
       },
-      std::make_shared<folders::StopSignal>(), wakes.Wake());
+      std::make_shared<folders::StopSignal>(), wakes->Wake());
   EXPECT_FALSE(map.TryTake(0));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(wakes.count, 0);
+  EXPECT_EQ(wakes->count, 0);
   release = true;
-  EXPECT_EQ(wakes.Take(map, 0), 10);
-  EXPECT_EQ(wakes.Take(map, 1), 11);
+  EXPECT_EQ(wakes->Take(map, 0), 10);
+  EXPECT_EQ(wakes->Take(map, 1), 11);
 }
 
 // The pool gives no thread: every job runs on the consumer's thread, in order.
@@ -139,23 +140,31 @@ TEST(OrderedMap, RunsTheJobsItselfWhenThePoolGivesNoThread) {
 // The consumer leaves while a job is held (the scan ended): the map goes at once; the job ends
 // later, stores its result in the state it shares with the map, and nothing else is claimed.
 TEST(OrderedMap, GoesAtOnceWhileAJobIsHeldAndClaimsNothingMore) {
-  std::atomic<bool> release{false};
-  std::atomic<int> started{0};
+  // Shared with the job, which outlives the map.
+  struct Held {
+    std::atomic<bool> release{false};
+    std::atomic<int> started{0};
+    std::atomic<bool> ended{false};
+  };
+  const auto held = std::make_shared<Held>();
   {
     OrderedMap<int> map(
         100, 100,
-        [&](std::size_t i, ClaimLimit&) {
-          ++started;
-          while (i == 0 && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        [held](std::size_t i, ClaimLimit&) {
+          ++held->started;
+          while (i == 0 && !held->release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          if (i == 0) held->ended = true;
           return 0;
         },
         std::make_shared<folders::StopSignal>(), [] {});
-    while (started == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (held->started == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const int before = started;
-  release = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(started.load(), before);
+  const int before = held->started;
+  held->release = true;
+  while (!held->ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(held->started.load(), before);
 }
 
 }  // namespace
