@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/Folders.h"
-#include "platform/Walk.h"
+#include "platform/Totals.h"
 
 namespace pelmora::folders::listing {
 

@@ -131,54 +131,6 @@ bool Pool::TryRun(std::function<void()>& job) {
   }
 }
 
-void Pool::Share(std::size_t count, const std::function<void(std::size_t)>& body) {
-  struct Work {
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable done;
-    int helping = 0;           // mutex: jobs taken by pool threads and not yet ended
-    std::exception_ptr error;  // mutex: the first failure
-  };
-  Work work;
-  // Takes calls in runs, so that the counter is not fought over; ends at the first failure.
-  constexpr std::size_t kRun = 64;
-  const auto take = [&work, &body, count] {
-    try {
-      for (std::size_t from; (from = work.next.fetch_add(kRun)) < count;)
-        for (std::size_t i = from; i < std::min(count, from + kRun); ++i) body(i);
-    } catch (...) {
-      work.next.store(count);
-      const std::lock_guard lock(work.mutex);
-      if (!work.error) work.error = std::current_exception();
-    }
-  };
-  for (std::size_t runs = (count + kRun - 1) / kRun; runs > 1; --runs) {
-    std::function<void()> job;
-    try {
-      job = [&work, &take] {
-        take();
-        const std::lock_guard lock(work.mutex);
-        if (--work.helping == 0) work.done.notify_all();
-      };
-    } catch (const std::bad_alloc&) {
-      break;  // the rest is done here
-    }
-    {
-      const std::lock_guard lock(work.mutex);
-      ++work.helping;
-    }
-    if (!TryRun(job)) {  // no thread idle now: the rest is done here
-      const std::lock_guard lock(work.mutex);
-      --work.helping;
-      break;
-    }
-  }
-  take();
-  std::unique_lock lock(work.mutex);
-  work.done.wait(lock, [&work] { return work.helping == 0; });
-  if (work.error) std::rethrow_exception(work.error);
-}
-
 void Pool::Loop(std::function<void()> first) {
   if (first) {
     first();

@@ -35,13 +35,6 @@ class Pool : public folders::WalkHelpers {
   // other work, so a caller that waits for the job cannot deadlock. job must not throw.
   bool TryRun(std::function<void()>& job) override;
 
-  // Calls body(0), ..., body(count - 1), each once, on this thread and on threads of the pool that
-  // are idle now, and returns once every call has returned. The first exception stops the handing
-  // out of further calls and is thrown here once the others have returned. For independent pieces
-  // of work each of which waits for the system (a lookup per mailbox); never queued behind other
-  // work, so a caller that shares nothing at all just runs every call itself.
-  void Share(std::size_t count, const std::function<void(std::size_t)>& body);
-
   // Threads started so far (tests, the benchmark's notes).
   int Threads() const;
   // Threads waiting for work now (tests).

@@ -97,54 +97,6 @@ TEST(Pool, TryRunTakesOnlyAnIdleOrNewThreadAndOtherwiseLeavesTheJob) {
   EXPECT_EQ(pool.Threads(), 2);
 }
 
-// Share calls each index once, on the caller and idle threads, and returns only when every call
-// has: with helpers to be had, with none (every lend refused), and for no work at all.
-TEST(Pool, ShareCallsEachIndexOnceAndReturnsWhenAllHave) {
-  struct Case {
-    const char* what;
-    std::size_t count;
-    bool lendsRefused;
-  } cases[] = {
-      {"nothing", 0, false},
-      {"one run", 10, false},
-      {"many runs", 5000, false},
-      {"no helper to be had", 5000, true},
-  };
-  Pool pool(3);
-  for (const Case& c : cases) {
-    if (c.lendsRefused) threads::testing::FailNext(Point::kSubmission, 1000, Fault::kRefused);
-    std::vector<std::atomic<int>> calls(c.count);
-    std::mutex mutex;
-    std::set<std::thread::id> threads;
-    pool.Share(c.count, [&](std::size_t i) {
-      ++calls[i];
-      const std::lock_guard lock(mutex);
-      threads.insert(std::this_thread::get_id());
-    });
-    threads::testing::FailNext(Point::kSubmission, 0, Fault::kRefused);
-    for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(calls[i].load(), 1) << c.what << ", " << i;
-    if (c.lendsRefused) {
-      EXPECT_EQ(threads, std::set{std::this_thread::get_id()}) << c.what;
-    }
-    EXPECT_LE(threads.size(), 4U) << c.what;
-  }
-}
-
-// A call that throws: the exception reaches the caller, once every call in hand has returned.
-TEST(Pool, ShareThrowsTheFirstFailureAfterTheOthersHaveReturned) {
-  Pool pool(3);
-  std::atomic<int> inside{0};
-  EXPECT_THROW(pool.Share(5000,
-                          [&](std::size_t i) {
-                            ++inside;
-                            std::this_thread::yield();
-                            --inside;
-                            if (i == 700) throw std::runtime_error("gone");
-                          }),
-               std::runtime_error);
-  EXPECT_EQ(inside.load(), 0);
-}
-
 TEST(Pool, FailuresToStartOrSubmit) {
   {
     // No thread yet and none to be had: the job is not run and the system's text comes back.
