@@ -2,11 +2,12 @@
 // thread, claimed in index order and never further than `window` ahead of the index the consumer
 // takes next; the consumer takes the results one at a time, in index order.
 //
-// Runners (one per pool thread, at most one per index) claim the next index, run its job with no
-// lock held, store the result in its slot and claim again; when the window is full they wait for
-// the consumer. The consumer never blocks on a job: TryTake answers at once, and the map calls
-// `wake` once the result it waits for is ready, so a consumer with a message loop handles its
-// messages meanwhile. Where the pool gives no thread at all, the consumer runs the jobs itself.
+// Runners (one per pool thread, at most one per index) claim the next index, run its job, store
+// the result in its slot and claim again, all without a lock: a job of a few microseconds must
+// not make fifteen runners queue for one. When the window is full they wait for the consumer. The
+// consumer never blocks on a job: TryTake answers at once, and the map calls `wake` once the result
+// it waits for is ready, so a consumer with a message loop handles its messages meanwhile. Where
+// the pool gives no thread at all, the consumer runs the jobs itself.
 #pragma once
 
 #include <atomic>
@@ -61,17 +62,13 @@ class OrderedMap {
     for (std::size_t r = 0; r < runners; ++r) {
       bool queued = false;
       std::string error;
-      {
-        const std::lock_guard lock(state_->mutex);
-        ++state_->runners;
-      }
+      ++state_->runners;
       try {
         queued = Pool::Main().Submit([state = state_] { Run(*state); }, error);
       } catch (const std::bad_alloc&) {
       }
       if (!queued) {
         // Fewer runners; with none the consumer runs every job itself.
-        const std::lock_guard lock(state_->mutex);
         --state_->runners;
         break;
       }
@@ -80,110 +77,131 @@ class OrderedMap {
   // Claims nothing more. Jobs under way are not waited for: each ends at its own pace, and the
   // state they share lives until the last has.
   ~OrderedMap() {
-    {
-      const std::lock_guard lock(state_->mutex);
-      state_->ending = true;
-    }
+    state_->ending = true;
+    const std::lock_guard lock(state_->mutex);
     state_->room.notify_all();
   }
   OrderedMap(const OrderedMap&) = delete;
   OrderedMap& operator=(const OrderedMap&) = delete;
 
   // The consumer, for i = 0, 1, 2, ... in turn: result i once it is ready; otherwise nothing,
-  // and wake will be called when it is. An index past the limit has no job: a default T.
+  // and wake will be called when it is. The job of an index past the limit runs here.
   std::optional<T> TryTake(std::size_t i) {
     State& s = *state_;
-    std::unique_lock lock(s.mutex);
-    s.taken = i;
-    std::optional<T>& slot = s.slots[i % s.slots.size()];
-    if (slot) {
-      std::optional<T> result = std::exchange(slot, std::nullopt);
-      s.taken = i + 1;
-      // Once: the runners woken count themselves again if they have to wait again.
-      const bool wake = s.roomWaiters > 0 && s.RoomAgain();
-      if (wake) s.roomWaiters = 0;
-      lock.unlock();
-      if (wake) s.room.notify_all();
-      return result;
+    Slot& slot = s.slots[i % s.size];
+    if (!slot.ready.load()) {
+      if (std::optional<T> here = RunHere(i)) return here;
+      // Said before looking again; the runner stores before it looks at what is watched, so
+      // one of the two sees the other.
+      s.watched = i;
+      if (!slot.ready.load()) {
+        if (std::optional<T> here = RunHere(i)) return here;
+        return std::nullopt;
+      }
+      s.watched = kNone;
     }
-    if (i >= s.claimed && s.runners == 0) {
-      if (s.limit.Passed(i)) return T{};
-      s.claimed = i + 1;  // no thread of the pool runs jobs: this one does
-      lock.unlock();
-      return s.job(i, s.limit);
+    std::optional<T> result = std::exchange(slot.value, std::nullopt);
+    slot.ready.store(false);
+    s.taken = i + 1;
+    // Once: the runners woken count themselves again if they have to wait again.
+    if (s.roomWaiters.load() > 0 && s.RoomAgain()) {
+      const std::lock_guard lock(s.mutex);
+      s.roomWaiters = 0;
+      s.room.notify_all();
     }
-    s.watched = i;
-    return std::nullopt;
+    return result;
   }
 
   // Pool threads running or queued to run jobs (tests).
-  int Runners() const {
-    const std::lock_guard lock(state_->mutex);
-    return state_->runners;
-  }
+  int Runners() const { return state_->runners.load(); }
 
  private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  struct Slot {
+    std::atomic<bool> ready{
+        false};  // value holds the result; set by a runner, cleared by the taker
+    std::optional<T> value;
+  };
+
   struct State {
-    State(std::size_t n, std::size_t w, Job j, std::shared_ptr<const folders::StopSignal> s,
+    State(std::size_t n, std::size_t w, Job j, std::shared_ptr<const folders::StopSignal> st,
           std::function<void()> wk)
         : count(n),
+          size(std::max<std::size_t>(1, std::min(n, w))),
           job(std::move(j)),
-          stop(std::move(s)),
+          stop(std::move(st)),
           wake(std::move(wk)),
           limit(n),
-          slots(std::max<std::size_t>(1, std::min(n, w))) {}
+          slots(new Slot[size]) {}
 
     // Runners that found the window full wait until the lead has shrunk to half: one wake for
-    // many results, not one per result. mutex.
-    bool RoomAgain() const { return claimed < taken + (slots.size() - slots.size() / 2); }
-    // Whether a runner may claim nothing more. mutex.
+    // many results, not one per result.
+    bool RoomAgain() const { return claimed.load() < taken.load() + (size - size / 2); }
+    // Whether the runners may claim nothing more.
     bool Ends() const {
-      return ending || (stop && stop->IsSet()) || claimed >= count || limit.Passed(claimed);
+      const std::size_t next = claimed.load();
+      return ending.load() || (stop && stop->IsSet()) || next >= count || limit.Passed(next);
     }
 
     const std::size_t count;
+    const std::size_t size;  // slots; result i lives in slots[i % size]
     const Job job;
     const std::shared_ptr<const folders::StopSignal> stop;
     const std::function<void()> wake;
     ClaimLimit limit;
-    std::mutex mutex;
-    std::condition_variable room;         // the lead has shrunk to half, or the map ends
-    std::vector<std::optional<T>> slots;  // mutex: result i in slots[i % size]
-    std::size_t claimed = 0;              // mutex: the next index to claim
-    std::size_t taken = 0;                // mutex: the index the consumer takes next
-    std::size_t watched = kNone;          // mutex: the consumer waits for this one
-    int runners = 0;                      // mutex: queued or inside Run
-    int roomWaiters = 0;                  // mutex: runners waiting for the consumer
-    bool ending = false;                  // mutex
+    const std::unique_ptr<Slot[]> slots;
+    std::atomic<std::size_t> claimed{0};      // the next index to claim
+    std::atomic<std::size_t> taken{0};        // the index the consumer takes next
+    std::atomic<std::size_t> watched{kNone};  // the consumer waits for this one
+    std::atomic<int> runners{0};              // queued or inside Run
+    std::atomic<bool> ending{false};
+    std::mutex mutex;                 // for the waits for room only
+    std::condition_variable room;     // the lead has shrunk to half, or the map ends
+    std::atomic<int> roomWaiters{0};  // runners waiting for the consumer, until it wakes them
   };
-  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  // The consumer runs job i itself when no runner will: the pool gave none, or they have ended,
+  // and nobody has claimed it; or i lies past the limit, which no runner claims (its job sees
+  // the cut).
+  std::optional<T> RunHere(std::size_t i) {
+    State& s = *state_;
+    std::size_t next = i;
+    if (!s.limit.Passed(i) &&
+        (s.runners.load() != 0 || !s.claimed.compare_exchange_strong(next, i + 1)))
+      return std::nullopt;
+    s.watched = kNone;
+    T result = s.job(i, s.limit);
+    s.taken = i + 1;
+    return result;
+  }
 
   static void Run(State& s) {
-    std::unique_lock lock(s.mutex);
     for (;;) {
-      if (!s.Ends() && s.claimed >= s.taken + s.slots.size()) {
-        ++s.roomWaiters;
-        // The stop signal cannot notify: look at it now and then while the consumer is slow.
-        while (!s.Ends() && !s.RoomAgain()) s.room.wait_for(lock, std::chrono::milliseconds(50));
-      }
       if (s.Ends()) break;
-      const std::size_t i = s.claimed++;
-      lock.unlock();
-      T result = s.job(i, s.limit);
-      lock.lock();
-      s.slots[i % s.slots.size()] = std::move(result);
-      if (s.watched == i) {
-        s.watched = kNone;
-        lock.unlock();
-        if (s.wake) s.wake();
-        lock.lock();
+      std::size_t i = s.claimed.load();
+      if (i >= s.taken.load() + s.size) {
+        std::unique_lock lock(s.mutex);
+        // Counted before each look, under the lock the consumer wakes under, so that either the
+        // look sees the consumer's progress or the consumer sees the count.
+        while (!s.Ends() && !s.RoomAgain()) {
+          ++s.roomWaiters;
+          // The stop signal cannot notify: look at it now and then while the consumer is slow.
+          s.room.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        continue;
       }
+      if (!s.claimed.compare_exchange_weak(i, i + 1)) continue;
+      T result = s.job(i, s.limit);
+      Slot& slot = s.slots[i % s.size];
+      slot.value = std::move(result);
+      slot.ready.store(true);
+      std::size_t waitedFor = i;
+      if (s.watched.load() == i && s.watched.compare_exchange_strong(waitedFor, kNone) && s.wake)
+        s.wake();
     }
-    --s.runners;
     // A consumer that waits for an index nobody will claim now runs it itself.
-    const bool wake = s.runners == 0 && s.watched != kNone;
-    lock.unlock();
-    if (wake && s.wake) s.wake();
+    if (--s.runners == 0 && s.watched.load() != kNone && s.wake) s.wake();
   }
 
   const std::shared_ptr<State> state_;
