@@ -6,7 +6,7 @@
 #include <QString>
 #include <utility>
 
-#include "platform/posix/HostPath_posix.h"
+#include "platform/Files.h"
 
 namespace pelmora::qt {
 
