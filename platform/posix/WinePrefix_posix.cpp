@@ -1,4 +1,5 @@
 // The prefix in use on Linux: given, named by the environment, or found; chosen once.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <forward_list>
@@ -70,8 +71,16 @@ Prefix Choose(const std::optional<std::string>& given, std::string_view key,
 void Use(Prefix prefix) {
   Kept& kept = State();
   std::lock_guard lock(kept.mutex);
-  kept.prefixes.push_front(std::move(prefix));
-  kept.inUse.store(&kept.prefixes.front(), std::memory_order_release);
+  // One kept copy of each: harnesses that switch between a few prefixes keep a few.
+  const auto same = [&prefix](const Prefix& p) {
+    return p.path == prefix.path && p.drives == prefix.drives && p.codePage == prefix.codePage;
+  };
+  auto found = std::find_if(kept.prefixes.begin(), kept.prefixes.end(), same);
+  if (found == kept.prefixes.end()) {
+    kept.prefixes.push_front(std::move(prefix));
+    found = kept.prefixes.begin();
+  }
+  kept.inUse.store(&*found, std::memory_order_release);
 }
 
 const Prefix& InUse() {
