@@ -27,9 +27,10 @@ struct Kept {
   std::atomic<const Prefix*> inUse{nullptr};
 };
 
+// Never destroyed, as a worker may still map a path while the process ends.
 Kept& State() {
-  static Kept kept;
-  return kept;
+  static Kept* const kept = new Kept;
+  return *kept;
 }
 
 }  // namespace
@@ -85,8 +86,9 @@ void Use(Prefix prefix) {
 
 const Prefix& InUse() {
   if (const Prefix* prefix = State().inUse.load(std::memory_order_acquire)) return *prefix;
-  static const Prefix fallback = At(Given(std::nullopt).value_or(posix::HomeFolder() + "/.wine"));
-  return fallback;
+  static const Prefix* const fallback =
+      new Prefix(At(Given(std::nullopt).value_or(posix::HomeFolder() + "/.wine")));
+  return *fallback;
 }
 
 }  // namespace pelmora::prefix
