@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "cmdline/Window.h"
 #include "platform/Prefix.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "scan/DataDir.h"
+#include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
-#include "ui/CommandLine.h"
 #include "ui/Program.h"
 #include "ui/qt/Application_qt.h"
 #include "ui/qt/ExitWhenSized_qt.h"
@@ -17,14 +18,15 @@
 
 int main(int argc, char** argv) {
   // Before the toolkit: --help and --version need no display, and no display gets one line.
-  pelmora::cmdline::WindowOptions options;
+  pelmora::cmdline::Arguments arguments;
   if (const auto answer = pelmora::cmdline::BeforeWindow(
-          "pelmora", {argv + 1, argv + argc}, pelmora::cmdline::DisplayEnvironment::FromProcess(),
-          &options))
+          {argv + 1, argv + argc}, pelmora::cmdline::DisplayEnvironment::FromProcess(), arguments))
     return pelmora::cmdline::Print(*answer, std::cout, std::cerr);
-  if (options.prefix) pelmora::prefix::Use(*options.prefix);
+  // Chosen once, before any worker runs: the registry, the paths and the code page read it.
+  pelmora::prefix::Use(
+      pelmora::prefix::Choose(arguments.prefix, pelmora::kDataDirKey, pelmora::kDataDirValue));
   std::optional<std::string> dataDir;
-  if (options.dataDir) dataDir = pelmora::AsDataFolder(*options.dataDir);
+  if (arguments.dataDir) dataDir = pelmora::AsDataFolder(*arguments.dataDir);
   pelmora::qt::PreferXcb();
   int code;
   {

@@ -4,11 +4,11 @@
 // clang-format on
 #include <objbase.h>
 
+#include "cmdline/Window.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/win32/Console_win32.h"
 #include "settings/IniFile.h"
-#include "ui/CommandLine.h"
 #include "ui/Program.h"
 #include "ui/win32/Application_win32.h"
 #include "ui/win32/Shell_win32.h"
@@ -27,8 +27,9 @@ int StarterShowCommand() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // --help and --version; a GUI program, so Deliver finds where the text can be read.
+  pelmora::cmdline::Arguments arguments;  // the Windows window takes no other option
   if (const auto answer =
-          pelmora::cmdline::BeforeWindow("Pelmora", pelmora::win32::Arguments(), std::nullopt))
+          pelmora::cmdline::BeforeWindow(pelmora::win32::Arguments(), std::nullopt, arguments))
     return pelmora::win32::Deliver(answer->status, answer->out, answer->err, "Pelmora");
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   {

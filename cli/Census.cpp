@@ -18,7 +18,6 @@
 #include "scan/MailBoxCensus.h"
 #include "scan/ScanMailBoxes.h"
 #include "settings/IniFile.h"
-#include "ui/ErrorBox.h"
 #include "workers/HandOver.h"
 #include "workers/Sub.h"
 
@@ -163,8 +162,9 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool
 
 int Run(const Options& options, std::ostream& out, std::ostream& err, bool errorsToTerminal) {
   try {
-    if (options.prefix) prefix::Use(*options.prefix);
-    if (options.listPrefixes) return ListPrefixes(out, err);
+    if (options.listPrefixes) return ListPrefixes(options.prefix, out, err);
+    // Chosen once, before any worker runs: the registry, the paths and the code page read it.
+    prefix::Use(prefix::Choose(options.prefix, kDataDirKey, kDataDirValue));
     return RunCensus(options, out, err, errorsToTerminal);
   } catch (const std::exception& e) {
     // Before the scan or while printing (memory ran out): no worker is left running by then.

@@ -3,6 +3,7 @@
 
 #include "cli/Census.h"
 #include "cli/Terminal.h"
+#include "cmdline/Answer.h"
 
 int main(int argc, char** argv) {
   using namespace pelmora;

@@ -1,4 +1,5 @@
-// pelmora-census's command line: its options, one table that the parser and the help share.
+// pelmora-census's command line, as the census runs with it (the options themselves are the
+// table of cmdline/Options.h).
 #pragma once
 
 #include <optional>
@@ -6,7 +7,7 @@
 #include <vector>
 
 #include "cli/Report.h"
-#include "ui/CommandLine.h"
+#include "cmdline/Answer.h"
 
 namespace pelmora::census {
 
@@ -31,8 +32,5 @@ struct Options {
 // when they ask for help or the version or are not understood.
 std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& args,
                                               Options& options);
-
-// The help text, made from the table of options.
-std::string Usage();
 
 }  // namespace pelmora::census

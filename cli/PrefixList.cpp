@@ -7,8 +7,8 @@
 
 namespace pelmora::census {
 
-int ListPrefixes(std::ostream& out, std::ostream& err) {
-  const prefix::Listing listing = prefix::Look(kDataDirKey, kDataDirValue);
+int ListPrefixes(const std::optional<std::string>& given, std::ostream& out, std::ostream& err) {
+  const prefix::Listing listing = prefix::Look(given, kDataDirKey, kDataDirValue);
   bool found = false;
   for (const prefix::Candidate& c : listing.candidates) {
     out << Field(c.path) << '\t' << (c.holdsKey ? "key" : "no key") << '\t' << Field(c.text) << '\t'

@@ -7,8 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/Prefix.h"
 
 namespace pelmora::fuzz {
 
@@ -35,22 +38,22 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 // The ANSI code pages the harnesses switch between; a prefix of its own for each, so that a
-// change of code page is a change of WINEPREFIX (which the code-page lookup notices at once).
+// change of code page is a change of the prefix in use.
 inline constexpr const char* kCodePages[] = {"932", "1252", "65001"};
 
 inline void UseCodePage(std::size_t which) {
-  const std::string prefix = Scratch() + "/prefix-" + kCodePages[which];
-  static bool made[3] = {};
+  static std::optional<prefix::Prefix> made[3];
   if (!made[which]) {
-    mkdir(prefix.c_str(), 0700);
-    WriteFile(prefix + "/system.reg",
+    const std::string dir = Scratch() + "/prefix-" + kCodePages[which];
+    mkdir(dir.c_str(), 0700);
+    WriteFile(dir + "/system.reg",
               std::string("WINE REGISTRY Version 2\n\n"
                           "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\CodePage] 1\n"
                           "\"ACP\"=\"") +
                   kCodePages[which] + "\"\n");
-    made[which] = true;
+    made[which] = prefix::At(dir);
   }
-  setenv("WINEPREFIX", prefix.c_str(), 1);
+  prefix::Use(*made[which]);
 }
 
 // Well-formed UTF-8: shortest forms only, no surrogates, nothing beyond U+10FFFF.

@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string prefix = dir + "/prefix-" + std::to_string(size % 2);
   mkdir(prefix.c_str(), 0700);
   fuzz::WriteFile(prefix + "/system.reg", bytes);
-  setenv("WINEPREFIX", prefix.c_str(), 1);
-  const std::string codePage = posix::AnsiCodePage();
+  const std::string codePage = posix::CodePageOfPrefix(prefix);
   PELMORA_FUZZ_CHECK(!codePage.empty());
   const std::string decoded = posix::AnsiConverter(codePage).Decode(bytes.substr(0, 64));
   PELMORA_FUZZ_CHECK(fuzz::IsUtf8(decoded));

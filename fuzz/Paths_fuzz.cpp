@@ -12,6 +12,7 @@
 #include "FuzzSupport.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/Prefix.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void MakeDrive() {
   }
   if (symlink((dir + "/c").c_str(), (prefix + "/dosdevices/c:").c_str()) != 0) std::abort();
   fuzz::WriteFile(dir + "/c/Mail/Data/Folder.lst", "Inbox\r\n");
-  setenv("WINEPREFIX", prefix.c_str(), 1);
+  prefix::Use(prefix::At(prefix));
   // Relative paths are looked up from here, never from wherever the fuzzer was started.
   if (chdir((dir + "/work").c_str()) != 0) std::abort();
 }

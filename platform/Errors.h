@@ -1,6 +1,7 @@
 // Errors that reach the user. The message is the system's own text, shown as it stands.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -17,5 +18,9 @@ class EIniFileException : public Error {
  public:
   using Error::Error;
 };
+
+// What an exception tells the user: its own text, or the system's text when memory ran out (the
+// library's name for that is no text for a user).
+std::string ExceptionText(const std::exception& error);
 
 }  // namespace pelmora

@@ -38,4 +38,10 @@ bool CreateFolders(const std::string& path);
 // with "/" is already a host path.
 std::string HostPath(const std::string& path);
 
+// The host path a file browser shows for path: HostPath with the link of the path's drive (the
+// prefix's dosdevices/<letter>: or unc) replaced by the folder it leads to, "/home/u/Mail/x", not
+// ".../dosdevices/m:/x". Other links on the path stay, and so does a drive link that leads
+// nowhere. Win32: the path unchanged, as there is no prefix.
+std::string ResolvedHostPath(const std::string& path);
+
 }  // namespace pelmora::files

@@ -1,8 +1,12 @@
 // The Wine prefix that the Linux build reads the mail client's state from: HKEY_CURRENT_USER, the
-// drives and the code page. Windows reads its own registry and has no prefix: there Supported()
-// is false, Use does nothing and Look finds nothing.
+// drives and the code page. A program chooses it once, at start, and hands it to Use; from then on
+// the registry, the drive mapping and the ANSI code page read that one value, which never changes,
+// so that any thread may read it without a lock. Windows reads its own registry and has no
+// prefix: there Supported() is false, every prefix is empty, Use does nothing and Look finds
+// nothing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,15 +16,22 @@ namespace pelmora::prefix {
 // Whether this system reads a Wine prefix (the options --prefix and --prefixes exist).
 bool Supported();
 
-// From now on dir is the prefix, over WINEPREFIX and the search (the option --prefix). Called
-// before any other thread runs.
-void Use(const std::string& dir);
+// One prefix as the program reads it, with what the file layer needs of it worked out once.
+struct Prefix {
+  std::string path;      // its folder, as given or found; "" on Windows
+  std::string drives;    // path + "/dosdevices/", where the drive letters' links lie
+  std::string codePage;  // iconv's name of its ANSI code page: system.reg's, else the locale's
+};
+
+// The prefix at dir, its code page read now from its system.reg (the locale's when it has none,
+// names none, or names one iconv lacks).
+Prefix At(const std::string& dir);
 
 struct Candidate {
   std::string path;
   bool holdsKey = false;  // its user.reg holds the value
   std::string text;       // the value's text; "" when none
-  bool used = false;      // a read of the value reads this prefix
+  bool used = false;      // the prefix Choose takes
 };
 
 struct Listing {
@@ -30,9 +41,22 @@ struct Listing {
   bool given = false;
 };
 
-// What a read of the value `name` under `key` would look at, and which prefix it would read:
-// the given one, else the newest whose value is non-empty text (none is used when no prefix has
-// one, and the read then finds nothing).
-Listing Look(std::string_view key, std::string_view name);
+// What a program started now would read the value `name` under `key` from: `given` (--prefix),
+// else WINEPREFIX when set, alone; else the search's prefixes below the home, the newest whose
+// value is non-empty text marked used (none is, when no prefix has one).
+Listing Look(const std::optional<std::string>& given, std::string_view key, std::string_view name);
+
+// The prefix Look marks used, else ~/.wine, as At makes it.
+Prefix Choose(const std::optional<std::string>& given, std::string_view key, std::string_view name);
+
+// Makes prefix the one the registry, the drive mapping and the code page read from now on. The
+// programs call it once at start, before any other thread runs (tests: between cases). Every
+// prefix once in use stays valid until the process ends, so a late reader never meets a freed one.
+void Use(Prefix prefix);
+
+// The prefix in use: the last one given to Use; until then the one WINEPREFIX names, else
+// ~/.wine, as At makes it on the first call (for tools and tests that choose none). Any thread;
+// after the first call, one atomic load.
+const Prefix& InUse();
 
 }  // namespace pelmora::prefix

@@ -2,22 +2,19 @@
 // conversion through iconv's tables with what Windows does differently on top.
 #include "platform/posix/Ansi_posix.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <span>
 #include <string>
 
+#include "platform/Prefix.h"
 #include "platform/Text.h"
 #include "platform/posix/AsciiCase_posix.h"
 #include "platform/posix/WineHive_posix.h"
-#include "platform/posix/WinePrefix_posix.h"
 
 namespace pelmora {
 namespace {
@@ -207,51 +204,19 @@ void Convert(iconv_t cd, std::string_view in, std::string& out, OnBad bad) {
   out.append(buffer, static_cast<size_t>(dst - buffer));
 }
 
-struct CachedCodePage {
-  std::string prefix;
-  std::string locale;
-  bool hiveExists = false;
-  struct timespec mtime {};
-  off_t size = 0;
-  ino_t inode = 0;
-  std::string codePage;
-};
-
 }  // namespace
 
 namespace posix {
 
-std::string AnsiCodePage() {
-  static std::mutex mutex;
-  static CachedCodePage cache;
-  const std::string prefix = WinePrefix();
-  const std::string locale = LocaleName();
-  const std::string hive = prefix + "/system.reg";
-  struct stat st {};
-  const bool exists = stat(hive.c_str(), &st) == 0;
-  std::lock_guard lock(mutex);
-  const bool same = !cache.codePage.empty() && cache.prefix == prefix && cache.locale == locale &&
-                    cache.hiveExists == exists &&
-                    (!exists || (cache.mtime.tv_sec == st.st_mtim.tv_sec &&
-                                 cache.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-                                 cache.size == st.st_size && cache.inode == st.st_ino));
-  if (same) return cache.codePage;
-  std::string codePage;
-  if (exists) {
-    if (const unsigned long acp = AcpOfSystemHive(hive); acp != 0) {
-      codePage = IconvNameOfCodePage(acp);
-      if (!IconvKnows(codePage)) codePage.clear();
-    }
+std::string CodePageOfPrefix(const std::string& dir) {
+  if (const unsigned long acp = AcpOfSystemHive(dir + "/system.reg"); acp != 0) {
+    if (std::string codePage = IconvNameOfCodePage(acp); IconvKnows(codePage)) return codePage;
   }
-  if (codePage.empty()) codePage = CodePageOfLocale(locale);
-  cache = {prefix,
-           locale,
-           exists,
-           exists ? st.st_mtim : timespec{},
-           exists ? st.st_size : 0,
-           exists ? st.st_ino : 0,
-           codePage};
-  return codePage;
+  return CodePageOfLocale(LocaleName());
+}
+
+const std::string& AnsiCodePage() {
+  return prefix::InUse().codePage;
 }
 
 AnsiConverter::AnsiConverter(std::string codePage) : codePage_(std::move(codePage)) {}

@@ -9,9 +9,13 @@
 
 namespace pelmora::posix {
 
-// The iconv name of the ANSI code page ("CP932", "CP1252", "UTF-8", ...). The prefix's system.reg
-// is parsed again only when the file or the environment changed since the last call.
-std::string AnsiCodePage();
+// The iconv name of the ANSI code page that a program under the Wine prefix at dir uses ("CP932",
+// "CP1252", "UTF-8", ...): its system.reg's when that names one iconv knows, else the locale's
+// (LC_ALL, LC_CTYPE, LANG: Japanese is CP932, a UTF-8 codeset UTF-8, anything else CP1252).
+std::string CodePageOfPrefix(const std::string& dir);
+
+// The code page of the prefix in use (prefix::InUse). Any thread.
+const std::string& AnsiCodePage();
 
 // Converts between UTF-8 and one ANSI code page; the iconv descriptors are opened on first use and
 // reused, so a caller converting many short pieces pays for one open. Not thread-safe per object.

@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "platform/Files.h"
+#include "platform/Prefix.h"
 #include "platform/posix/AsciiCase_posix.h"
 #include "platform/posix/NameCase_posix.h"
-#include "platform/posix/WinePrefix_posix.h"
 
 namespace pelmora::files {
 namespace {
@@ -114,15 +114,17 @@ SplitPath SplitWindowsPath(std::string_view path) {
     rest.remove_prefix(4);
   }
   const bool prefixed = rest.data() != path.data();
+  // The prefix in use never changes once a program runs: no lock on the way of every path.
+  const std::string& drives = prefix::InUse().drives;
   if (rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == ':') {
-    split.root = posix::WinePrefix() + "/dosdevices/" + posix::AsciiLower(rest[0]) + ":";
+    split.root = drives + posix::AsciiLower(rest[0]) + ":";
     rest.remove_prefix(2);
     AddNames(rest, 0, literal, split);  // "C:name" is taken from C:'s root
   } else if (prefixed && posix::StartsWithNoCase(rest, "UNC\\")) {
-    split.root = posix::WinePrefix() + "/dosdevices/unc";
+    split.root = drives + "unc";
     AddNames(rest.substr(3), 2, literal, split);
   } else if (!prefixed && rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
-    split.root = posix::WinePrefix() + "/dosdevices/unc";
+    split.root = drives + "unc";
     AddNames(rest.substr(1), 2, literal, split);
   } else if (!rest.empty() && IsSeparator(rest[0])) {
     // "\..." lies on the host's root: the working folder of a Linux process lies on the drive that
@@ -196,7 +198,7 @@ int ExactFirst(const std::string& path, Exact exact, LookUp lookUp, std::string&
 std::string ResolvedHostPath(const std::string& path) {
   std::string host = HostPath(path);
   const std::string root = SplitWindowsPath(path).root;
-  const std::string drives = posix::WinePrefix() + "/dosdevices/";
+  const std::string& drives = prefix::InUse().drives;
   if (!root.starts_with(drives) || !host.starts_with(root)) return host;
   char* target = realpath(root.c_str(), nullptr);
   if (!target) return host;

@@ -42,11 +42,6 @@ std::string ExactHostPath(const std::string& path);
 // regard to case is made only when a name is missing. 0, or the errno of the last call.
 int StatHostPath(const std::string& path, bool follow, std::string& host, struct stat& facts);
 
-// HostPath with the link of the path's drive (the prefix's dosdevices/<letter>: or unc) replaced by
-// the folder it leads to, for a file browser that shows the path: "/home/u/Mail/x", not
-// ".../dosdevices/m:/x". Other links on the path stay. A drive link that leads nowhere stays too.
-std::string ResolvedHostPath(const std::string& path);
-
 // open() of HostFolderPath(path), tried in the same order: a descriptor, or -1 with errno set.
 int OpenHostFolder(const std::string& path, int flags);
 

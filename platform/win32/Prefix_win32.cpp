@@ -1,4 +1,5 @@
 // Windows reads its own registry: no prefix.
+#include "platform/Files.h"
 #include "platform/Prefix.h"
 
 namespace pelmora::prefix {
@@ -7,10 +8,32 @@ bool Supported() {
   return false;
 }
 
-void Use(const std::string&) {}
-
-Listing Look(std::string_view, std::string_view) {
+Prefix At(const std::string&) {
   return {};
 }
 
+Listing Look(const std::optional<std::string>&, std::string_view, std::string_view) {
+  return {};
+}
+
+Prefix Choose(const std::optional<std::string>&, std::string_view, std::string_view) {
+  return {};
+}
+
+void Use(Prefix) {}
+
+const Prefix& InUse() {
+  static const Prefix none;
+  return none;
+}
+
 }  // namespace pelmora::prefix
+
+namespace pelmora::files {
+
+// No prefix, so no drive link to resolve.
+std::string ResolvedHostPath(const std::string& path) {
+  return path;
+}
+
+}  // namespace pelmora::files

@@ -112,6 +112,42 @@ def progress_on_a_terminal(root):
     return 3
 
 
+def bottles_only_home(root):
+    """A home whose only Wine prefix is a Bottles one of code page 932, under a UTF-8 locale and
+    without WINEPREFIX: its mailbox's MailBox.ini names the account in CP932. The census reads
+    that prefix for a data folder given through its drive, as a host path and relative to the
+    working folder. Returns how many checks it made."""
+    home = os.path.join(root, "home")
+    prefix = os.path.join(home, ".local/share/bottles/bottles/Mail")
+    data = os.path.join(prefix, "drive_c/users/me/mail")
+    os.makedirs(os.path.join(data, "Inbox"))
+    os.makedirs(os.path.join(prefix, "dosdevices"))
+    os.symlink("../drive_c", os.path.join(prefix, "dosdevices/c:"))
+    with open(os.path.join(prefix, "user.reg"), "w", newline="") as f:
+        f.write("WINE REGISTRY Version 2\n\n[Software\\\\RimArts\\\\B2\\\\Settings] 1\n"
+                "\"DataDir\"=\"C:\\\\users\\\\me\\\\mail\\\\\"\n")
+    with open(os.path.join(prefix, "system.reg"), "w", newline="") as f:
+        f.write("WINE REGISTRY Version 2\n\n"
+                "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n"
+                "\"ACP\"=\"932\"\n\"OEMCP\"=\"932\"\n")
+    with open(os.path.join(data, "Folder.lst"), "wb") as f:
+        f.write(b"Inbox\r\n")
+    with open(os.path.join(data, "Inbox", "MailBox.ini"), "wb") as f:
+        f.write("[Account]\r\nName=山田\r\n".encode("cp932"))
+    env = {"HOME": home, "WINEPREFIX": "", "LC_ALL": "", "LC_CTYPE": "", "LANG": "en_US.UTF-8"}
+    row = "山田\tInbox\t0\t1\t"
+    dirs = {"drive": "C:\\users\\me\\mail\\", "host": data,
+            "relative": os.path.relpath(data)}
+    for name, folder in dirs.items():
+        code, out, err = run(["--data-dir", folder], env)
+        text = out.decode("utf-8", "replace")
+        check("bottles only, %s: status" % name, code == 0, "got %d, stderr %r" % (code, err))
+        check("bottles only, %s: row" % name, text.startswith(row), repr(text))
+    code, out, _ = run([], env)
+    check("bottles only, registry", out.decode("utf-8", "replace").startswith(row), repr(out))
+    return 2 * len(dirs) + 1
+
+
 def console_code_page_kept(given, missing):
     """On a Windows console, the census sets the output code page for its own text and gives the
     console back as it found it: after a census, after an error and after a usage error. Wine has
@@ -230,6 +266,7 @@ def main():
     checks = len(cases) + 9
     if not WINE:
         checks += progress_on_a_terminal(root)
+        checks += bottles_only_home(root)
     else:
         checks += console_code_page_kept(given, data_arg(os.path.join(root, "none")))
 

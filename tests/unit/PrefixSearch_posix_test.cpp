@@ -1,6 +1,6 @@
 // The search for the mail client's Wine prefix in a fake home folder: which folders are found, in
-// which order, which one is chosen, what its reads cost, and how the registry and the paths follow
-// the choice.
+// which order, which one is chosen, what its reads cost, and how the registry, the paths and the
+// code page keep to the choice.
 #include "platform/posix/PrefixSearch_posix.h"
 
 #include <fcntl.h>
@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "fixtures/TempDir.h"
+#include "fixtures/TestPrefix.h"
 #include "platform/Files.h"
 #include "platform/Prefix.h"
 #include "platform/Registry.h"
+#include "platform/posix/Ansi_posix.h"
 #include "platform/posix/HostPath_posix.h"
-#include "platform/posix/WinePrefix_posix.h"
 #include "scan/DataDir.h"
 #include "scan/ScanMailBoxes.h"
 
@@ -198,33 +199,43 @@ TEST(PrefixSearch, HivesAreReadOnlyAsFarAsTheKeyAndWhatIsNoHiveCostsOneReadAtMos
   EXPECT_LT(read, 4 << 20) << "bytes read";
 }
 
-// With nothing given, a registry read chooses the prefix; paths and the code page follow it.
-// --prefix, then WINEPREFIX, are used alone.
-TEST(PrefixSearch, TheRegistryReadsTheChosenPrefixAndPathsFollowItUnlessOneIsGiven) {
+prefix::Prefix Chosen(const std::optional<std::string>& given = std::nullopt) {
+  return prefix::Choose(given, kDataDirKey, kDataDirValue);
+}
+
+// The prefix is chosen once, at start: the registry, the paths and the code page keep to that one
+// while the program runs, even when the client runs in another prefix meanwhile. --prefix, then
+// WINEPREFIX, are used alone; ~/.wine when no prefix holds the key.
+TEST(PrefixSearch, TheRegistryThePathsAndTheCodePageKeepToThePrefixChosen) {
   FakeHome home;
   const path old = home.Prefix(".wine", Hive("C:\\\\Old\\\\"), 1);
   const path used = home.Prefix(".cxoffice/Mail", Hive("C:\\\\New\\\\"), 2);
   const path given = home.Prefix("given", Hive("C:\\\\Given\\\\"), 0);
-  test::fs::create_directories(used / "dosdevices");
+  test::WriteBytes(used / "system.reg", test::SystemHive("932"));
+  test::WriteBytes(old / "system.reg", test::SystemHive("1252"));
 
-  EXPECT_EQ(ReadDataDir(SystemRegistry()), "C:\\New\\");
-  EXPECT_EQ(posix::WinePrefix(), test::Utf8(used));
-  EXPECT_EQ(files::HostPath("C:\\x"), test::Utf8(used / "dosdevices/c:/x"));
-  SetChanged(old / "user.reg", kBase + 3);  // the client ran in the other prefix since
-  EXPECT_EQ(ReadDataDir(SystemRegistry()), "C:\\Old\\");
-  EXPECT_EQ(posix::WinePrefix(), test::Utf8(old));
+  {
+    const test::UsedPrefix chosen(Chosen());
+    EXPECT_EQ(prefix::InUse().path, test::Utf8(used));
+    EXPECT_EQ(ReadDataDir(SystemRegistry()), "C:\\New\\");
+    EXPECT_EQ(files::HostPath("C:\\x"), test::Utf8(used / "dosdevices/c:/x"));
+    EXPECT_EQ(posix::AnsiCodePage(), "CP932");
+    SetChanged(old / "user.reg", kBase + 3);  // the client ran in the other prefix since
+    EXPECT_EQ(ReadDataDir(SystemRegistry()), "C:\\New\\");
+    EXPECT_EQ(files::HostPath("C:\\x"), test::Utf8(used / "dosdevices/c:/x"));
+    EXPECT_EQ(posix::AnsiCodePage(), "CP932");
+  }
+  const prefix::Prefix later = Chosen();  // a program started now
+  EXPECT_EQ(later.path, test::Utf8(old));
+  EXPECT_EQ(later.drives, test::Utf8(old) + "/dosdevices/");
+  EXPECT_EQ(later.codePage, "CP1252");
   {
     test::ScopedEnv env("WINEPREFIX", test::Utf8(used));
-    EXPECT_EQ(ReadDataDir(SystemRegistry()), "C:\\New\\");
-    prefix::Use(test::Utf8(given));
-    EXPECT_EQ(ReadDataDir(SystemRegistry()), "C:\\Given\\");
-    EXPECT_EQ(posix::WinePrefix(), test::Utf8(given));
-    prefix::Use("");
+    EXPECT_EQ(Chosen().path, test::Utf8(used));
+    EXPECT_EQ(Chosen(test::Utf8(given)).path, test::Utf8(given));
   }
-  // Another home that holds no key: ~/.wine, as without a search.
-  FakeHome other;
-  EXPECT_EQ(ReadDataDir(SystemRegistry()), "");
-  EXPECT_EQ(posix::WinePrefix(), test::Utf8(other.Path() / ".wine"));
+  FakeHome other;  // holds no key
+  EXPECT_EQ(Chosen().path, test::Utf8(other.Path() / ".wine"));
 }
 
 // The file browser is handed the folder a drive link leads to, not the link.
@@ -237,6 +248,7 @@ TEST(PrefixSearch, OpenFolderPathsHaveTheDriveLinkResolved) {
   test::fs::create_directory_symlink("../../メール", prefix / "dosdevices/m:");
   test::fs::create_directory_symlink("/", prefix / "dosdevices/z:");
   test::fs::create_directory_symlink("../nowhere", prefix / "dosdevices/n:");
+  const test::UsedPrefix chosen(Chosen());
   ASSERT_EQ(ReadDataDir(SystemRegistry()), "M:\\Data\\");
   const std::string real = test::Utf8(test::fs::canonical(mail));
   struct Case {

@@ -7,11 +7,15 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 #include "fixtures/TempDir.h"
+#include "fixtures/TestPrefix.h"
 
 extern char** environ;
 
@@ -24,7 +28,8 @@ struct Result {
 };
 
 // Runs program with args in this process's environment without DISPLAY, WAYLAND_DISPLAY and
-// QT_QPA_PLATFORM, plus `extra` ("NAME=value"), which replaces what it names.
+// QT_QPA_PLATFORM, plus `extra` ("NAME=value"), which replaces what it names. A program still
+// running after a minute (a window waiting on an error box) is killed: status -1.
 Result Run(const std::string& program, const std::vector<std::string>& args,
            const std::vector<std::string>& extra = {}) {
   std::vector<std::string> environment;
@@ -63,7 +68,15 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
     return result;
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = ReadBytes(out).value_or("");
   result.err = ReadBytes(err).value_or("");
@@ -200,6 +213,50 @@ TEST(Programs, TheCensusFindsTheNewestPrefixListsItsChoiceAndTakesOneGiven) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("pelmora-census: none of the 0 Wine prefixes")) << r.err;
+}
+
+// A home whose only Wine prefix is a Bottles one, of code page 932, with WINEPREFIX unset and a
+// UTF-8 locale: its C: drive holds a data folder whose MailBox.ini names the account in CP932.
+// Both programs read that prefix for a data folder given as the client names it (through the
+// prefix's drive) and as a host path (the prefix's code page, not the locale's).
+TEST(Programs, AGivenDataFolderIsReadThroughTheOnlyPrefixAndItsCodePage) {
+  TempDir home;
+  const std::string h = Utf8(home.Path());
+  const fs::path prefix = home.Path() / ".local/share/bottles/bottles/Mail";
+  const fs::path data = prefix / "drive_c/users/me/mail";
+  fs::create_directories(data / "Inbox");
+  fs::create_directories(prefix / "dosdevices");
+  fs::create_directory_symlink("../drive_c", prefix / "dosdevices/c:");
+  WriteBytes(prefix / "user.reg",
+             "WINE REGISTRY Version 2\n\n[Software\\\\RimArts\\\\B2\\\\Settings] 1\n"
+             "\"DataDir\"=\"C:\\\\users\\\\me\\\\mail\\\\\"\n");
+  WriteBytes(prefix / "system.reg", SystemHive("932"));
+  WriteBytes(data / "Folder.lst", "Inbox\r\n");
+  WriteBytes(data / "Inbox/MailBox.ini", "[Account]\r\nName=\x95\x5C\x83\x5C\r\n");  // 表ソ
+  const std::vector<std::string> env{
+      "HOME=" + h, "WINEPREFIX=",      "LC_ALL=",
+      "LC_CTYPE=", "LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + h + "/.config"};
+  const std::string row = "表ソ\tInbox\t0\t1\t";
+  for (const std::string& dir : {std::string("C:\\users\\me\\mail\\"), Utf8(data)}) {
+    SCOPED_TRACE(dir);
+    const Result census = test::Run(PELMORA_CENSUS_PROGRAM, {"--data-dir", dir}, env);
+    EXPECT_EQ(census.status, 0) << census.err;
+    EXPECT_TRUE(census.out.starts_with(row)) << census.out;
+#ifdef PELMORA_WINDOW_PROGRAM
+    std::vector<std::string> window = env;
+    window.insert(window.end(), {"QT_QPA_PLATFORM=offscreen", "PELMORA_EXIT_WHEN_SIZED=1"});
+    const Result shown = test::Run(PELMORA_WINDOW_PROGRAM, {"--data-dir", dir}, window);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(shown.out.starts_with(row)) << shown.out;
+#endif
+  }
+  // Named relative to the working folder: the status line names the absolute folder.
+  const Result relative =
+      test::Run(PELMORA_CENSUS_PROGRAM,
+                {"-v", "--data-dir", Utf8(fs::relative(data, fs::current_path()))}, env);
+  EXPECT_EQ(relative.status, 0) << relative.err;
+  EXPECT_TRUE(relative.out.starts_with(row)) << relative.out;
+  EXPECT_EQ(relative.err, "pelmora-census: データフォルダ：" + Utf8(data) + "/\n");
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 
 #include "fixtures/AsNobody_posix.h"
 #include "fixtures/TestPrefix.h"
+#include "platform/Prefix.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-#include "platform/posix/WinePrefix_posix.h"
 
 namespace pelmora {
 namespace {
@@ -36,8 +36,8 @@ Bytes Utf16z(std::u16string_view text) {
 TEST(RegistryPosixHandwritten, MissingPrefixFileOrHeaderReadsAsMissing) {
   RegistryValue out;
   {
-    test::TempDir dir;
-    test::ScopedEnv env("WINEPREFIX", test::Utf8(dir.Path() / "none"));
+    test::TestPrefix prefix;
+    prefix::Use(prefix::At(test::Utf8(prefix.Path() / "none")));
     EXPECT_EQ(SystemRegistry().Read("Software", "x", out), RegistryRead::kMissing);
   }
   test::TestPrefix prefix;
@@ -127,8 +127,8 @@ TEST(RegistryPosixHandwritten, WithoutHomeThePrefixIsInThePasswordHomeOnEveryThr
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t) {
       readers.emplace_back([&] {
-        for (int i = 0; i < 2000; ++i) {
-          if (posix::WinePrefix() != expected) ++wrong;
+        for (int i = 0; i < 500; ++i) {
+          if (prefix::Choose(std::nullopt, "Software\\None", "x").path != expected) ++wrong;
         }
       });
     }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "fixtures/TempDir.h"
+#include "fixtures/TestPrefix.h"
+#include "platform/Prefix.h"
 #include "platform/Text.h"
 
 #ifdef _WIN32
@@ -200,12 +202,12 @@ class RegistryTable : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(error_.empty()) << error_;
 #ifndef _WIN32
-    env_.emplace("WINEPREFIX", test::Utf8(Prefix()->Path() / "wine"));
+    used_.emplace(prefix::At(test::Utf8(Prefix()->Path() / "wine")));
 #endif
   }
 
   static std::string error_;
-  std::optional<test::ScopedEnv> env_;
+  std::optional<test::UsedPrefix> used_;
 };
 
 std::string RegistryTable::error_;

@@ -41,10 +41,10 @@ TEST(TextDecodePosix, CodePageFromTheLocaleWhenThePrefixNamesNone) {
       {.lang = "C", .expected = "•\\"},
       {.expected = "•\\"},
   };
-  TestPrefix prefix;  // no system.reg
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lcAll) + "|" + c.lcCtype + "|" + c.lang);
     ScopedEnv all("LC_ALL", c.lcAll), ctype("LC_CTYPE", c.lcCtype), lang("LANG", c.lang);
+    TestPrefix prefix;  // no system.reg
     EXPECT_EQ(Decode(kCp932), c.expected);
   }
 }
@@ -54,14 +54,19 @@ TEST(TextDecodePosix, ThePrefixCodePageWinsOverTheLocale) {
   TestPrefix prefix;
   prefix.SetCodePage("932");
   EXPECT_EQ(Decode(kCp932), "表");
-  prefix.SetCodePage("1252");  // a changed hive is read again
+  prefix.SetCodePage("1252");
   EXPECT_EQ(Decode(kCp932), "•\\");
   prefix.SetCodePage("65001");
   EXPECT_EQ(Decode("\xE8\xA1\xA8"), "表");
   prefix.SetCodePage("99999");  // a code page iconv does not know: the locale's
   EXPECT_EQ(Decode("\xE8\xA1\xA8"), "表");
   test::WriteBytes(prefix.Path() / "system.reg", "WINE REGISTRY Version 2\n\n[Software] 1\n");
+  prefix.TakeAgain();  // no code page key: the locale's
   EXPECT_EQ(Decode("\xE8\xA1\xA8"), "表");
+  // Chosen at start: a hive changed while the program runs changes nothing.
+  prefix.SetCodePage("932");
+  test::WriteBytes(prefix.Path() / "system.reg", test::SystemHive("1252"));
+  EXPECT_EQ(Decode(kCp932), "表");
 }
 
 // What Windows gives for bytes its tables do not map: the code page's default character, cut

@@ -1,12 +1,11 @@
 #include "ui/qt/Shell_qt.h"
 
-#include <sys/stat.h>
-
 #include <QDesktopServices>
 #include <QString>
 #include <utility>
 
-#include "platform/posix/HostPath_posix.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
 
 namespace pelmora::qt {
 
@@ -15,11 +14,10 @@ Shell::Shell(Opener opener) : opener_(std::move(opener)) {
 }
 
 void Shell::Open(void*, const std::string& path) {
-  std::string host = files::ResolvedHostPath(path);
   // The desktop picks a handler by what the URL names: only a folder may reach it, and with the
   // closing "/" of a directory URL.
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (folders::Probe(path) != folders::PathKind::kFolder) return;
+  std::string host = files::ResolvedHostPath(path);
   if (host.empty() || host.back() != '/') host += '/';
   opener_(QUrl::fromLocalFile(QString::fromStdString(host)));
 }

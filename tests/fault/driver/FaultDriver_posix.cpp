@@ -13,9 +13,9 @@
 #include <new>
 #include <string>
 
+#include "platform/Errors.h"
 #include "platform/Walk.h"
 #include "settings/IniFile.h"
-#include "ui/ErrorBox.h"
 #include "workers/Pool.h"
 
 namespace {

@@ -1,10 +1,15 @@
-#include "ui/CommandLine.h"
+// The one table of options, as each program takes it, and what the programs answer before they
+// run.
+#include "cmdline/Options.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "cli/Options.h"
+#include "cmdline/Window.h"
+#include "platform/Folders.h"
+#include "platform/Prefix.h"
 
 namespace pelmora::cmdline {
 namespace {
@@ -20,29 +25,39 @@ void ExpectOneLineError(const Answer& answer, const std::string& program, const 
 
 TEST(WindowArguments, HelpAndVersionAnswerOnStandardOutputAndAnythingElseIsRefused) {
   const DisplayEnvironment none{};  // no display: answering must not need one
+  const std::string name(NameOf(Program::kWindow));
+  // Linux reads a Wine prefix, and the window takes where to read from; Windows keeps to these.
+  const std::string usage =
+      prefix::Supported() ? "usage: pelmora [--prefix DIR] [--data-dir DIR] [--help] [--version]\n"
+                          : "usage: Pelmora [--help] [--version]\n";
   struct Case {
     std::vector<std::string> args;
     int status;
-    const char* out = "";  // the start of standard output
+    std::string out = "";  // the start of standard output
     const char* err = "";  // a part of the error line
   } cases[] = {
-      {.args = {"--version"}, .status = 0, .out = "pelmora 1.3.0\n"},
-      {.args = {"--help"}, .status = 0, .out = "usage: pelmora [--help] [--version]\n"},
-      {.args = {"-h"}, .status = 0, .out = "usage: pelmora"},
-      {.args = {"--version", "--help"}, .status = 0, .out = "usage: pelmora"},
+      {.args = {"--version"}, .status = 0, .out = name + " 1.3.0\n"},
+      {.args = {"--help"}, .status = 0, .out = usage},
+      {.args = {"-h"}, .status = 0, .out = usage},
+      {.args = {"--version", "--help"}, .status = 0, .out = usage},
       {.args = {"--bogus"}, .status = 2, .err = "unknown option --bogus"},
       {.args = {"--help", "-x"}, .status = 2, .err = "unknown option -x"},
-      {.args = {"--version="}, .status = 2, .err = "unknown option --version="},
+      {.args = {"--version="}, .status = 2, .err = "--version takes no value"},
       {.args = {"mail"}, .status = 2, .err = "unexpected argument mail"},
       {.args = {"-"}, .status = 2, .err = "unexpected argument -"},
       {.args = {"-platform", "offscreen"}, .status = 2, .err = "unknown option -platform"},
+      // The census's own options are no window's.
+      {.args = {"--json"}, .status = 2, .err = "unknown option --json"},
+      {.args = {"-q"}, .status = 2, .err = "unknown option -q"},
+      {.args = {"--prefixes"}, .status = 2, .err = "unknown option --prefixes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    const std::optional<Answer> answer = BeforeWindow("pelmora", c.args, none);
+    Arguments arguments;
+    const std::optional<Answer> answer = BeforeWindow(c.args, none, arguments);
     ASSERT_TRUE(answer);
     if (c.status == 2) {
-      ExpectOneLineError(*answer, "pelmora", c.err);
+      ExpectOneLineError(*answer, name, c.err);
     } else {
       EXPECT_EQ(answer->status, 0);
       EXPECT_TRUE(answer->out.starts_with(c.out)) << answer->out;
@@ -50,6 +65,37 @@ TEST(WindowArguments, HelpAndVersionAnswerOnStandardOutputAndAnythingElseIsRefus
     }
   }
   EXPECT_EQ(Version(), "1.3.0");
+}
+
+// Where the window reads from is parsed by the same table as the census's (Linux only).
+TEST(WindowArguments, PrefixAndDataDirAsTheCensusTakesThem) {
+  if (!prefix::Supported()) GTEST_SKIP() << "the Windows window takes no such option";
+  struct Case {
+    std::vector<std::string> args;
+    const char* error = nullptr;
+    const char* prefix = nullptr;
+    const char* dataDir = nullptr;
+  } cases[] = {
+      {.args = {"--prefix", "/p", "--data-dir=C:\\Data\\"},
+       .prefix = "/p",
+       .dataDir = "C:\\Data\\"},
+      {.args = {"--prefix=/p"}, .prefix = "/p"},
+      {.args = {"--prefix"}, .error = "--prefix needs a folder"},
+      {.args = {"--data-dir="}, .error = "--data-dir needs a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Arguments arguments;
+    const std::optional<Answer> answer = BeforeWindow(c.args, std::nullopt, arguments);
+    if (c.error) {
+      ASSERT_TRUE(answer);
+      ExpectOneLineError(*answer, "pelmora", c.error);
+      continue;
+    }
+    ASSERT_FALSE(answer) << answer->err;
+    EXPECT_EQ(arguments.prefix, c.prefix ? std::optional<std::string>(c.prefix) : std::nullopt);
+    EXPECT_EQ(arguments.dataDir, c.dataDir ? std::optional<std::string>(c.dataDir) : std::nullopt);
+  }
 }
 
 TEST(WindowArguments, WithoutArgumentsTheWindowStartsWhereADisplayCanBeHad) {
@@ -79,17 +125,20 @@ TEST(WindowArguments, WithoutArgumentsTheWindowStartsWhereADisplayCanBeHad) {
         .display = c.display, .waylandDisplay = c.waylandDisplay, .platform = c.platform};
     SCOPED_TRACE("DISPLAY=" + e.display + " WAYLAND_DISPLAY=" + e.waylandDisplay +
                  " QT_QPA_PLATFORM=" + e.platform.value_or("(unset)"));
-    const std::optional<Answer> answer = BeforeWindow("pelmora", {}, e);
+    Arguments arguments;
+    const std::optional<Answer> answer = BeforeWindow({}, e, arguments);
     EXPECT_EQ(!answer, c.starts);
     if (answer) {
       EXPECT_EQ(answer->status, 1);
       EXPECT_EQ(answer->out, "");
-      EXPECT_TRUE(answer->err.starts_with("pelmora: no display")) << answer->err;
+      EXPECT_TRUE(answer->err.starts_with(std::string(NameOf(Program::kWindow)) + ": no display"))
+          << answer->err;
       EXPECT_EQ(answer->err.find('\n'), answer->err.size() - 1) << answer->err;
     }
   }
   // Windows: no display to ask about.
-  EXPECT_FALSE(BeforeWindow("Pelmora", {}, std::nullopt));
+  Arguments arguments;
+  EXPECT_FALSE(BeforeWindow({}, std::nullopt, arguments));
 }
 
 TEST(CensusArguments, OptionsHelpVersionAndErrors) {
@@ -161,6 +210,25 @@ TEST(CensusArguments, OptionsHelpVersionAndErrors) {
       EXPECT_TRUE(answer->out.starts_with(c.text)) << answer->out;
       EXPECT_EQ(answer->err, "");
     }
+  }
+}
+
+// A --data-dir relative to the working folder is made absolute once, as the command line is read;
+// one with a drive or a root is kept byte for byte.
+TEST(CensusArguments, ARelativeDataDirIsMadeAbsoluteAndNoOtherIsChanged) {
+  for (const std::string dir : {"mail", "mail\\sub\\", "../mail/"}) {
+    std::string absolute, error;
+    ASSERT_TRUE(folders::AbsolutePath(dir, absolute, error)) << error;
+    census::Options options;
+    ASSERT_FALSE(census::ParseArguments({"--data-dir", dir}, options));
+    EXPECT_EQ(options.dataDir, absolute);
+    EXPECT_NE(options.dataDir, dir);
+  }
+  for (const std::string dir :
+       {"/d/./x/../", "\\d\\..\\x", "C:\\a\\..\\b", "c:rel", "\\\\srv\\share"}) {
+    census::Options options;
+    ASSERT_FALSE(census::ParseArguments({"--data-dir=" + dir}, options));
+    EXPECT_EQ(options.dataDir, dir);
   }
 }
 
