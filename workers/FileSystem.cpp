@@ -65,7 +65,7 @@ class Folder : public IFolder {
   Folder(std::string path, std::shared_ptr<WalkGate> gate)
       : path_(std::move(path)), gate_(std::move(gate)) {}
 
-  Variant Size() override {
+  std::uint64_t Size() override {
     std::uint64_t total = 0;
     bool listed;
     {

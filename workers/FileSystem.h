@@ -1,4 +1,5 @@
-// The file-system service: our own, of the shape the size workers need (GetFolder, then Size).
+// The file-system service: our own, of the shape the size workers need (GetFolder, then Size,
+// a whole number of bytes).
 // One per main window, shared by counted references between the window and every living worker;
 // safe to call from any number of threads at once.
 #pragma once
@@ -7,15 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "workers/Variant.h"
-
 namespace pelmora {
 
 class IFolder {
  public:
   virtual ~IFolder() = default;
   // Total bytes of all files at every depth below the folder. Throws Error when it cannot tell.
-  virtual Variant Size() = 0;
+  virtual std::uint64_t Size() = 0;
 };
 
 class IFileSystem3 {

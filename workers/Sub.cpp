@@ -140,7 +140,10 @@ void TMyThread::Execute() {
   if (!FFileSystem) throw Error("ファイルシステムがありません");
   if (FSize >= 0) return;  // measured by the scan's walk a moment ago
   FFolderObject = FFileSystem->GetFolder(FFolderName);
-  FSize = VariantToInt64(FFolderObject->Size());
+  const std::uint64_t size = FFolderObject->Size();
+  if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    throw Error("オーバーフローしました");
+  FSize = static_cast<std::int64_t>(size);
 }
 
 void TMyThread::ShowSize() {

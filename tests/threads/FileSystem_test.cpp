@@ -24,9 +24,9 @@ TEST(FileSystem, GetFolderNeedsAFolderAndSizeSumsEveryDepth) {
   TempDir tmp;
   MakeTree(tmp.Path() / "box");
   const auto service = CreateFileSystem();
-  EXPECT_EQ(VariantToInt64(service->GetFolder(tmp / "box")->Size()), 3210);
-  EXPECT_EQ(VariantToInt64(service->GetFolder(tmp / "box/a/b")->Size()), 3000);
-  EXPECT_EQ(VariantToInt64(service->GetFolder(tmp / "box/empty")->Size()), 0);
+  EXPECT_EQ(service->GetFolder(tmp / "box")->Size(), 3210);
+  EXPECT_EQ(service->GetFolder(tmp / "box/a/b")->Size(), 3000);
+  EXPECT_EQ(service->GetFolder(tmp / "box/empty")->Size(), 0);
   EXPECT_THROW(service->GetFolder(tmp / "box/top.eml"), Error);
   EXPECT_THROW(service->GetFolder(tmp / "missing"), Error);
 
@@ -45,8 +45,7 @@ TEST(FileSystem, ServesManyWorkersAtOnce) {
   std::vector<std::thread> threads;
   std::vector<std::int64_t> sizes(workers, -1);
   for (int i = 0; i < workers; ++i) {
-    threads.emplace_back(
-        [&, i] { sizes[i] = VariantToInt64(service->GetFolder(tmp / "box")->Size()); });
+    threads.emplace_back([&, i] { sizes[i] = service->GetFolder(tmp / "box")->Size(); });
   }
   for (auto& t : threads) t.join();
   for (int i = 0; i < workers; ++i) EXPECT_EQ(sizes[i], 3210) << i;

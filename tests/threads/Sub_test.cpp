@@ -30,8 +30,9 @@ using test::WriteBytes;
 class FakeFileSystem : public IFileSystem3 {
  public:
   struct Entry {
-    Variant size;
-    int turn;  // finishes when this turn comes; -1 at once
+    std::uint64_t size;
+    int turn;            // finishes when this turn comes; -1 at once
+    bool fails = false;  // Size throws
   };
   explicit FakeFileSystem(std::map<std::string, Entry> folders, bool asTheScan = false)
       : folders_(std::move(folders)), asTheScan_(asTheScan) {}
@@ -61,11 +62,12 @@ class FakeFileSystem : public IFileSystem3 {
   class Folder : public IFolder {
    public:
     Folder(FakeFileSystem& fs, Entry entry) : fs_(fs), entry_(std::move(entry)) {}
-    Variant Size() override {
+    std::uint64_t Size() override {
       if (entry_.turn >= 0) {
         std::unique_lock lock(fs_.mutex_);
         fs_.changed_.wait(lock, [&] { return fs_.turn_ >= entry_.turn; });
       }
+      if (entry_.fails) throw Error("サイズが分かりません");
       return entry_.size;
     }
 
@@ -128,10 +130,10 @@ TEST(TMyThread, SizesLandInTheirRowsInWhateverOrderTheyFinish) {
   // Each body waits for its turn, the last one's first: all four must be running at once.
   if (Pool::Main().Limit() < 4) GTEST_SKIP() << "needs four pool threads (two cores)";
   auto fs = std::make_shared<FakeFileSystem>(std::map<std::string, FakeFileSystem::Entry>{
-      {"D\\a", {std::int64_t{0}, 3}},
+      {"D\\a", {std::uint64_t{0}, 3}},
       {"D\\b", {std::uint64_t{999}, 2}},
-      {"D\\c", {1000.0, 1}},
-      {"D\\d", {std::int32_t{1234567}, 0}},
+      {"D\\c", {1000, 1}},
+      {"D\\d", {1234567, 0}},
   });
   FakeList list(4);
   const char* folders[] = {"D\\a", "D\\b", "D\\c", "D\\d"};
@@ -149,15 +151,15 @@ TEST(TMyThread, SizesLandInTheirRowsInWhateverOrderTheyFinish) {
 
 TEST(TMyThread, FailuresLeaveTheirCellEmptyAndOthersFill) {
   auto fs = std::make_shared<FakeFileSystem>(std::map<std::string, FakeFileSystem::Entry>{
-      {"ok", {std::int64_t{5}, -1}},
-      {"limit", {std::int64_t{922'337'203'685'477}, -1}},
-      {"over", {std::int64_t{922'337'203'685'478}, -1}},
-      {"null", {VariantNull{}, -1}},
-      {"text", {std::string("not a number"), -1}},
-      {"huge", {std::uint64_t{1} << 63, -1}},
+      {"ok", {5, -1}},
+      {"limit", {922'337'203'685'477, -1}},
+      {"over", {922'337'203'685'478, -1}},
+      {"fails", {0, -1, true}},
+      {"top", {std::uint64_t{1} << 63, -1}},
+      {"huge", {~std::uint64_t{0}, -1}},
   });
   FakeList list(7);
-  const char* folders[] = {"ok", "missing", "limit", "over", "null", "text", "huge"};
+  const char* folders[] = {"ok", "missing", "limit", "over", "fails", "top", "huge"};
   for (int i = 0; i < 7; ++i) TMyThread::Create(i, folders[i], fs, list.Landing(), 1);
   WaitForAll();
   EXPECT_EQ(list.Size(0), "5");
@@ -177,7 +179,7 @@ TEST(TMyThread, NoServiceLeavesTheCellEmpty) {
 // A size the scan's walk measured is the worker's own, shown without asking a service that
 // measures as the scan does; any other service is asked, and without one nothing is shown.
 TEST(TMyThread, AMeasuredSizeIsShownWithoutWalkingAgain) {
-  const std::map<std::string, FakeFileSystem::Entry> folders{{"f", {std::int64_t{7}, -1}}};
+  const std::map<std::string, FakeFileSystem::Entry> folders{{"f", {7, -1}}};
   auto same = std::make_shared<FakeFileSystem>(folders, /*asTheScan=*/true);
   auto other = std::make_shared<FakeFileSystem>(folders);
   FakeList list(7);
@@ -200,7 +202,7 @@ TEST(TMyThread, AMeasuredSizeIsShownWithoutWalkingAgain) {
 
 TEST(TMyThread, ResultsForRowsThatAreGoneOrIncompleteAreDropped) {
   auto fs = std::make_shared<FakeFileSystem>(
-      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, -1}}});
+      std::map<std::string, FakeFileSystem::Entry>{{"f", {7, -1}}});
   FakeList list(2, 1, /*shortRow=*/1);  // a row that has no size cell
   TMyThread::Create(5, "f", fs, list.Landing(),
                     1);  // a Refresh left fewer rows than this worker's position
@@ -213,7 +215,7 @@ TEST(TMyThread, ResultsForRowsThatAreGoneOrIncompleteAreDropped) {
 
 TEST(TMyThread, AnEarlierScansSizeNeverLandsInANewerScansRow) {
   auto fs = std::make_shared<FakeFileSystem>(std::map<std::string, FakeFileSystem::Entry>{
-      {"old", {std::int64_t{1}, -1}}, {"new", {std::int64_t{2}, -1}}});
+      {"old", {std::uint64_t{1}, -1}}, {"new", {std::uint64_t{2}, -1}}});
   FakeList list(1, /*scan=*/2);
   TMyThread::Create(0, "old", fs, list.Landing(), 1);
   TMyThread::Create(0, "new", fs, list.Landing(), 2);
@@ -226,7 +228,7 @@ TEST(TMyThread, AnEarlierScansSizeNeverLandsInANewerScansRow) {
 // worker touches the census that has gone.
 TEST(TMyThread, ASizeForACensusThatHasGoneLandsNowhere) {
   auto fs = std::make_shared<FakeFileSystem>(
-      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, 0}}});
+      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::uint64_t{7}, 0}}});
   LandingHandle landing;
   {
     FakeList list(1);
@@ -241,7 +243,7 @@ TEST(TMyThread, ASizeForACensusThatHasGoneLandsNowhere) {
 
 TEST(TMyThread, AClosedHandOverLetsWorkersEndWithoutWritingAnything) {
   auto fs = std::make_shared<FakeFileSystem>(
-      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, 0}}});
+      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::uint64_t{7}, 0}}});
   FakeList list(1);
   TMyThread::Create(0, "f", fs, list.Landing(), 1);
   HandOver::Main().Close();  // the main loop has ended
@@ -256,7 +258,7 @@ TEST(TMyThread, TheWorkerHoldsItsOwnReferenceToTheService) {
   std::weak_ptr<FakeFileSystem> watch;
   {
     auto fs = std::make_shared<FakeFileSystem>(
-        std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{3}, 0}}});
+        std::map<std::string, FakeFileSystem::Entry>{{"f", {std::uint64_t{3}, 0}}});
     watch = fs;
     FakeList list(1);
     TMyThread::Create(0, "f", fs, list.Landing(), 1);
@@ -280,7 +282,7 @@ TEST(TMyThread, ACreationFailureReportsTheSystemsTextAndLeavesNoWorkerBehind) {
   } cases[] = {{Fault::kRefused, threads::NoMoreThreadsText()},
                {Fault::kOutOfMemory, threads::OutOfMemoryText()}};
   auto fs = std::make_shared<FakeFileSystem>(
-      std::map<std::string, FakeFileSystem::Entry>{{"f", {std::int64_t{7}, -1}}});
+      std::map<std::string, FakeFileSystem::Entry>{{"f", {7, -1}}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     FakeList list(2);
@@ -305,7 +307,8 @@ TEST(TMyThread, ACreationFailureReportsTheSystemsTextAndLeavesNoWorkerBehind) {
 TEST(TMyThread, BodiesDoNotHoldAThreadWhileTheirSizeWaitsForTheMainThread) {
   const int workers = 3 * Pool::Main().Limit() + 1;
   std::map<std::string, FakeFileSystem::Entry> folders;
-  for (int i = 0; i < workers; ++i) folders[std::to_string(i)] = {std::int64_t{i}, -1};
+  for (int i = 0; i < workers; ++i)
+    folders[std::to_string(i)] = {static_cast<std::uint64_t>(i), -1};
   auto fs = std::make_shared<FakeFileSystem>(std::move(folders));
   FakeList list(workers);
   HandOver::Main().SetWake([] {});
