@@ -5,8 +5,11 @@
 namespace pelmora {
 
 std::optional<std::string> FormatCount(std::int64_t value) {
+  return FormatCount(value, locale::ThousandsSeparator());
+}
+
+std::optional<std::string> FormatCount(std::int64_t value, std::string_view separator) {
   if (value > kMaxShownCount || value < -kMaxShownCount) return std::nullopt;
-  const std::string separator = locale::ThousandsSeparator();
   const std::string digits = std::to_string(value < 0 ? -value : value);
   std::string text = value < 0 ? "-" : "";
   for (std::size_t i = 0; i < digits.size(); ++i) {

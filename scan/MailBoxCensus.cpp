@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/Locale.h"
 #include "scan/CountFormat.h"
 
 namespace pelmora {
@@ -15,9 +16,11 @@ MailBoxCensus::~MailBoxCensus() {
 
 void MailBoxCensus::BeginScan() {
   auto stop = std::make_shared<folders::StopSignal>();  // first: a failure here changes nothing
+  std::string separator = locale::ThousandsSeparator();
   ++FScan;
   if (FScanStop) FScanStop->Set();
   FScanStop = std::move(stop);
+  FSeparator = std::move(separator);
 }
 
 std::string MailBoxFolder(std::string_view dataDir, std::string_view line) {
@@ -56,7 +59,7 @@ void MailBoxCensus::StartWorker(int row, const std::string& folder,
 void MailBoxCensus::LandSize(int scan, std::int32_t row, std::int64_t bytes) {
   // An earlier scan's worker addresses rows that are no longer its own.
   if (scan != FScan) return;
-  const std::optional<std::string> text = FormatCount(bytes);
+  const std::optional<std::string> text = FormatCount(bytes, FSeparator);
   if (text && FRows.SetSubItem(row, kSizeItem, *text) &&
       static_cast<std::size_t>(row) < FResults.size())
     FResults[static_cast<std::size_t>(row)].size = bytes;

@@ -83,6 +83,8 @@ class MailBoxCensus : private SizeLanding {
   // Makes the next scan the latest: an older one stops at its next pump, its walks ahead stop at
   // their next folder, and its workers' sizes no longer land.
   void BeginScan();
+  // The user's thousands separator as the latest scan began: its rows and sizes are shown with it.
+  const std::string& Separator() const { return FSeparator; }
   // The latest scan's stop signal for the walks it runs ahead of its rows: set when a newer scan
   // begins (which runs inside the older one's pump, and needs the pool) or the census goes.
   const std::shared_ptr<folders::StopSignal>& ScanStop() const { return FScanStop; }
@@ -112,6 +114,7 @@ class MailBoxCensus : private SizeLanding {
   int FScan = 0;
   std::shared_ptr<folders::StopSignal> FScanStop;
   std::deque<MailBoxResult> FResults;
+  std::string FSeparator;
   bool FHostPaths = false;
   LandingHandle FLanding{*this};
 };

@@ -47,9 +47,16 @@ std::string Spliced(const std::string& cells, std::size_t from, std::size_t to,
 
 Row::Row(std::string_view caption) : cells_(Spliced({}, 0, 0, caption)) {}
 
-Row::Row(std::string_view caption, std::initializer_list<std::string_view> subItems)
-    : Row(caption) {
-  for (const std::string_view text : subItems) AppendSubItem(text);
+Row::Row(std::string_view caption, std::initializer_list<std::string_view> subItems) {
+  std::size_t size = LengthBytes(caption.size()) + caption.size();
+  for (const std::string_view text : subItems) size += LengthBytes(text.size()) + text.size();
+  cells_.reserve(size);
+  PutLength(cells_, caption.size());
+  cells_.append(caption);
+  for (const std::string_view text : subItems) {
+    PutLength(cells_, text.size());
+    cells_.append(text);
+  }
 }
 
 std::size_t Row::CellStart(int k) const {

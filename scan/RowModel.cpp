@@ -28,6 +28,11 @@ void RowModel::Append(const std::string& caption) {
   if (view_) view_->RowAppended(Count() - 1);
 }
 
+void RowModel::Append(Row row) {
+  rows_.push_back(std::move(row));
+  if (view_) view_->RowAppended(Count() - 1);
+}
+
 void RowModel::AppendSubItem(const std::string& text) {
   if (rows_.empty()) return;
   Row& row = rows_.back();

@@ -44,6 +44,8 @@ class RowModel {
 
   void Clear();
   void Append(const std::string& caption);
+  // A whole row at once: one block, one word to the view.
+  void Append(Row row);
   // Appends to the last row; ignored when there is none.
   void AppendSubItem(const std::string& text);
   // Replaces a cell that exists; false, with nothing changed, for any other.

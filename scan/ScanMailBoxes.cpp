@@ -25,8 +25,8 @@ constexpr const char* kNoDataFolderText = " データフォルダが見つかり
 // waits for a window that paints its rows, few enough that their results stay small.
 constexpr std::size_t kJobsAhead = 1024;
 
-std::string CountText(std::uint64_t count) {
-  return FormatCount(static_cast<std::int64_t>(count)).value_or(std::string());
+std::string CountText(std::uint64_t count, std::string_view separator) {
+  return FormatCount(static_cast<std::int64_t>(count), separator).value_or(std::string());
 }
 
 }  // namespace
@@ -65,6 +65,7 @@ void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
         return CountMailBox(*inputs, i, limit, stop.get());
       },
       stop, [] { HandOver::Main().Nudge(); });
+  const std::string& separator = census.Separator();
   for (std::size_t i = 0; i < count; ++i) {
     std::optional<MailBoxResult> taken;
     // The window answers while a slow mailbox is walked: its messages are handled meanwhile.
@@ -72,15 +73,20 @@ void ScanMailBoxes(MailBoxCensus& census, Registry& registry,
       if (!census.Wait()) return;
     if (taken->abandoned) return;  // the scan has been stopped
     const MailBoxResult& box = census.Keep(std::move(*taken));
-    rows.Append(box.account);
-    rows.AppendSubItem(box.line);
-    if (box.fault) std::rethrow_exception(box.fault);
-    if (box.failed == CheckFailed::kFolderCount) throw Error(box.error);
-    rows.AppendSubItem(CountText(box.folders));
-    if (box.failed == CheckFailed::kFileCount) throw Error(box.error);
+    if (box.fault || box.failed != CheckFailed::kNone) {
+      // The row as far as it got: its caption and folder name, and its folder count when only
+      // the file count's check failed.
+      rows.Append(box.account);
+      rows.AppendSubItem(box.line);
+      if (box.fault) std::rethrow_exception(box.fault);
+      if (box.failed == CheckFailed::kFileCount)
+        rows.AppendSubItem(CountText(box.folders, separator));
+      throw Error(box.error);
+    }
+    // Nothing is drawn before the repaint below: the whole row goes in as one block.
+    rows.Append(Row(box.account, {box.line, CountText(box.folders, separator),
+                                  CountText(box.files, separator), ""}));
     host.SetStatus(" " + box.line);
-    rows.AppendSubItem(CountText(box.files));
-    rows.AppendSubItem("");
     host.RepaintList();
     // A newer scan or a close handled in there owns the census now: stop without touching it.
     if (!census.Pump()) return;
