@@ -141,6 +141,88 @@ TEST_F(LongPaths, AChildPathOf300UnitsReachesTheSystemInLongForm) {
   }
 }
 
+// Every path below the start folder reaches the system in the long form, however short, built from
+// the names the listings returned; only the start folder stays plain. A plain path would have the
+// dots and blanks that end each name dropped.
+TEST_F(LongPaths, EveryPathBelowTheStartIsLongAndKeepsItsNames) {
+  TempDir tmp;
+  fs::create_directories(tmp.Path() / "box");
+  const std::wstring full = (tmp.Path() / "box").wstring();
+  struct Case {
+    std::string start;
+    std::wstring plain;  // the start folder's listing
+    std::wstring below;  // the start folder as the paths below it begin
+  } cases[] = {
+      {.start = tmp / "box", .plain = full, .below = L"\\\\?\\" + full},
+      {.start = tmp / "box/../box/.", .plain = full, .below = L"\\\\?\\" + full},
+      // "box." is listed as "box"; "box " keeps its blank before the pattern.
+      {.start = tmp / "box.", .plain = full, .below = L"\\\\?\\" + full},
+      {.start = tmp / "box ", .plain = full + L" ", .below = L"\\\\?\\" + full + L" "},
+      {.start = "\\\\server\\share\\box",
+       .plain = L"\\\\server\\share\\box",
+       .below = L"\\\\?\\UNC\\server\\share\\box"},
+      {.start = "//server/share/box.",
+       .plain = L"\\\\server\\share\\box",
+       .below = L"\\\\?\\UNC\\server\\share\\box"},
+  };
+  for (const Case& c : cases) {
+    g_patterns.clear();
+    listing::Lister lister;
+    const listing::Handle start = lister.OpenStart(c.start);
+    const listing::Handle dot = lister.Open(start, Units(L"sub."), false);
+    const listing::Handle deeper = lister.Open(dot, Units(L"x.. "), false);
+    listing::Tally tally(false);
+    lister.List(deeper, tally);
+    lister.List(start, tally);
+    const listing::Handle blank = lister.Open(start, Units(L"pad "), false);
+    lister.List(blank, tally);
+    ASSERT_EQ(g_patterns.size(), 3u) << c.start;
+    EXPECT_EQ(g_patterns[0], c.below + L"\\sub.\\x.. \\*.*") << c.start;
+    EXPECT_EQ(g_patterns[1], c.plain + L"\\*.*") << c.start;
+    EXPECT_EQ(g_patterns[2], c.below + L"\\pad \\*.*") << c.start;
+  }
+}
+
+// Folders whose names end in dots or blanks are each their own folder, at every depth.
+TEST(ListingNames, FoldersEndingInDotsOrBlanksAreCountedAsThemselves) {
+  TempDir tmp;
+  const std::wstring box = L"\\\\?\\" + (tmp.Path() / "box").wstring();
+  std::vector<std::wstring> made;  // removed in reverse: the file library cannot name them
+  const auto folder = [&](const std::wstring& name) {
+    made.push_back(box + name);
+    return CreateDirectoryW(made.back().c_str(), nullptr) != 0;
+  };
+  const auto files = [&](const std::wstring& in, int n) {
+    for (int i = 0; i < n; ++i) {
+      made.push_back(box + in + L"\\" + std::to_wstring(i) + L".eml");
+      const HANDLE h =
+          CreateFileW(made.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return false;
+      DWORD written = 0;
+      WriteFile(h, "ab", 2, &written, nullptr);
+      CloseHandle(h);
+    }
+    return true;
+  };
+  ASSERT_TRUE(folder(L""));
+  // (folder, files in it): "sub." beside "sub", "x.." beside nothing, two levels of them.
+  const std::pair<std::wstring, int> tree[] = {
+      {L"\\sub.", 3},      {L"\\sub", 1},      {L"\\pad ", 2},       {L"\\x..", 4},
+      {L"\\sub.\\in.", 5}, {L"\\sub.\\in", 6}, {L"\\pad \\a b ", 7},
+  };
+  for (const auto& [name, n] : tree) {
+    ASSERT_TRUE(folder(name)) << Utf8(fs::path(name));
+    ASSERT_TRUE(files(name, n)) << Utf8(fs::path(name));
+  }
+
+  Totals totals{};
+  EXPECT_TRUE(folders::Walk(tmp / "box", true, totals));
+  EXPECT_EQ(totals, (Totals{7, 28, 56}));
+
+  for (auto it = made.rbegin(); it != made.rend(); ++it)
+    if (!DeleteFileW(it->c_str())) RemoveDirectoryW(it->c_str());
+}
+
 // Sixty levels below the mailbox folder, the deepest 1 273 units long, all counted.
 TEST_F(LongPaths, ADeepTreeIsCountedWhole) {
   TempDir tmp;
