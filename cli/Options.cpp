@@ -52,7 +52,9 @@ constexpr std::array kOptions{
              o.report.format = Format::kJson;
              return std::nullopt;
            }},
-    Option{"--csv", 0, "", "print CSV for spreadsheets: UTF-8 with a byte-order mark, CRLF",
+    Option{"--csv", 0, "",
+           "print CSV for spreadsheets: UTF-8 with a byte-order mark, CRLF;\n"
+           "a name that begins with =, +, -, @, tab or CR gets a leading '",
            [](Options& o, std::string_view) -> std::optional<std::string> {
              o.report.format = Format::kCsv;
              return std::nullopt;

@@ -69,9 +69,15 @@ std::string Size(const std::optional<std::uint64_t>& n, bool human) {
   return human ? HumanSize(*n) : std::to_string(*n);
 }
 
-// RFC 4180: quoted when it holds a comma or a quote (line breaks are escaped already).
+// A text from the mail client's files as a CSV field. One that begins as a spreadsheet formula
+// would (=, +, -, @, or a tab, CR or NUL before one) gets a leading ', which makes the cell text:
+// quoting alone does not stop a spreadsheet from running "=HYPERLINK(...)". Then RFC 4180: quoted
+// when it holds a comma or a quote (line breaks are escaped already).
 std::string CsvField(std::string_view raw) {
+  constexpr std::string_view kFormulaStart("=+-@\t\r\0", 7);
   std::string field = Field(raw);
+  if (!raw.empty() && kFormulaStart.find(raw.front()) != std::string_view::npos)
+    field.insert(0, 1, '\'');
   if (field.find_first_of(",\"") == std::string::npos) return field;
   std::string quoted = "\"";
   for (const char c : field) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);

@@ -45,7 +45,9 @@ std::string HumanSize(std::uint64_t bytes);
 
 // TSV: account, folder, folders, files, size, one line each (fields as Field writes them, a
 // missing number empty); the total line has the account "total" and no folder.
-// CSV (RFC 4180): a UTF-8 byte-order mark, a header line, the same fields, CRLF line ends.
+// CSV (RFC 4180): a UTF-8 byte-order mark, a header line, the same fields, CRLF line ends; a text
+// field that begins with =, +, -, @, a tab, a CR or a NUL has a ' put before it, so that a
+// spreadsheet shows it as text and never runs it. Numbers are written as they are.
 // JSON: one object: dataDir, status, rows (account, folder, folders, files, size, path), error,
 // and total (folders, files, size) when asked.
 void Write(const Report& report, const ReportOptions& options,

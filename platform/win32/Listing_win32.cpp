@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/Text.h"
 #include "platform/win32/Wide_win32.h"
@@ -60,14 +61,17 @@ void LongForm(std::wstring_view full, std::wstring& out) {
 struct Lister::State {
   std::wstring path;  // the folder opened last; every handle given out is a prefix of it
   std::wstring scratch;
-  std::size_t start = 0;  // the length of the start folder's full path in path
+  std::size_t start = 0;      // the length of the start folder's full path in path
+  std::wstring startPattern;  // "path\*.*" as the program names the start folder
 
-  // s, the path of the open folder `folder` or a pattern in it, as the system is to be handed
-  // it. Below the start folder always in the long form, whatever its length: a plain path has
-  // the dots and blanks that end its names dropped, so "sub." would be listed as "sub" and "x.."
-  // not at all. The start folder plain while short, as the program names it.
+  // The pattern that lists the open folder `folder`, whose path with "*.*" added is s. The start
+  // folder's as the program names it while short: the system makes it full as GetFullPathNameW
+  // made `start`, once (doing so again could drop one more dot). Everything else in the long
+  // form, whatever its length: a plain path has the dots and blanks that end its names dropped,
+  // so "sub." would be listed as "sub" and "x.." not at all.
   const wchar_t* ForSystem(const std::wstring& s, Handle folder) {
-    if (static_cast<std::size_t>(folder) <= start && s.size() < kLongFrom) return s.c_str();
+    if (static_cast<std::size_t>(folder) == start && startPattern.size() < kLongFrom)
+      return startPattern.c_str();
     LongForm(s, scratch);
     return scratch.c_str();
   }
@@ -107,6 +111,7 @@ Handle Lister::OpenStart(const std::string& path) {
   // drive's current folder).
   if (full.size() > 1 && IsSeparator(full.back()) && full[full.size() - 2] != L':') full.pop_back();
   state_->start = full.size();
+  state_->startPattern = std::move(pattern);
   return static_cast<Handle>(full.size());
 }
 
@@ -175,6 +180,7 @@ std::unique_ptr<Lister> Lister::Split(Handle& folder) {
   auto split = std::make_unique<Lister>();
   split->state_->path = state_->path.substr(0, static_cast<std::size_t>(folder));
   split->state_->start = state_->start;
+  split->state_->startPattern = state_->startPattern;
   return split;
 }
 

@@ -142,28 +142,25 @@ TEST_F(LongPaths, AChildPathOf300UnitsReachesTheSystemInLongForm) {
 }
 
 // Every path below the start folder reaches the system in the long form, however short, built from
-// the names the listings returned; only the start folder stays plain. A plain path would have the
-// dots and blanks that end each name dropped.
+// the names the listings returned and the start folder as its listing makes it full; only the
+// start folder's own listing stays as the program names it. A plain path would have the dots and
+// blanks that end each name dropped.
 TEST_F(LongPaths, EveryPathBelowTheStartIsLongAndKeepsItsNames) {
   TempDir tmp;
   fs::create_directories(tmp.Path() / "box");
   const std::wstring full = (tmp.Path() / "box").wstring();
   struct Case {
     std::string start;
-    std::wstring plain;  // the start folder's listing
     std::wstring below;  // the start folder as the paths below it begin
   } cases[] = {
-      {.start = tmp / "box", .plain = full, .below = L"\\\\?\\" + full},
-      {.start = tmp / "box/../box/.", .plain = full, .below = L"\\\\?\\" + full},
-      // "box." is listed as "box"; "box " keeps its blank before the pattern.
-      {.start = tmp / "box.", .plain = full, .below = L"\\\\?\\" + full},
-      {.start = tmp / "box ", .plain = full + L" ", .below = L"\\\\?\\" + full + L" "},
-      {.start = "\\\\server\\share\\box",
-       .plain = L"\\\\server\\share\\box",
-       .below = L"\\\\?\\UNC\\server\\share\\box"},
-      {.start = "//server/share/box.",
-       .plain = L"\\\\server\\share\\box",
-       .below = L"\\\\?\\UNC\\server\\share\\box"},
+      {.start = tmp / "box", .below = L"\\\\?\\" + full},
+      {.start = tmp / "box/../box/.", .below = L"\\\\?\\" + full},
+      // "box." is listed as "box", "box.." as "box."; "box " keeps its blank before the pattern.
+      {.start = tmp / "box.", .below = L"\\\\?\\" + full},
+      {.start = tmp / "box..", .below = L"\\\\?\\" + full + L"."},
+      {.start = tmp / "box ", .below = L"\\\\?\\" + full + L" "},
+      {.start = "\\\\server\\share\\box", .below = L"\\\\?\\UNC\\server\\share\\box"},
+      {.start = "//server/share/box.", .below = L"\\\\?\\UNC\\server\\share\\box"},
   };
   for (const Case& c : cases) {
     g_patterns.clear();
@@ -178,7 +175,7 @@ TEST_F(LongPaths, EveryPathBelowTheStartIsLongAndKeepsItsNames) {
     lister.List(blank, tally);
     ASSERT_EQ(g_patterns.size(), 3u) << c.start;
     EXPECT_EQ(g_patterns[0], c.below + L"\\sub.\\x.. \\*.*") << c.start;
-    EXPECT_EQ(g_patterns[1], c.plain + L"\\*.*") << c.start;
+    EXPECT_EQ(g_patterns[1], fs::path(c.start).wstring() + L"\\*.*") << c.start;
     EXPECT_EQ(g_patterns[2], c.below + L"\\pad \\*.*") << c.start;
   }
 }
