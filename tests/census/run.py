@@ -113,9 +113,9 @@ def progress_on_a_terminal(root):
 
 
 def console_code_page_kept(given, missing):
-    """On a Windows console, the census sets the output code page for its own text and gives the
-    console back as it found it: after a census, after an error and after a usage error. Wine has
-    a console only on a terminal, so cmd runs under script(1). Returns how many checks it made."""
+    """On a Windows console, the census writes UTF-16 and leaves the console's code page as it
+    found it: after a census, after an error and after a usage error. Wine has a console only on a
+    terminal, so cmd runs under script(1). Returns how many checks it made."""
     runs = {"census": given, "error": ["--data-dir", missing], "usage": ["--sort=name"]}
     for name, args in runs.items():
         line = " ".join(['"%s"' % a if " " in a else a for a in args])
