@@ -24,14 +24,15 @@ bool IsSeparator(wchar_t c) {
 
 }  // namespace
 
+OpenFolder g_openFolder = CreateFileW;
 FindFirst g_findFirst = FindFirstFileExW;
 FindNext g_findNext = FindNextFileW;
 std::atomic<bool> g_standardLevel{false};
 
 bool FolderIdentity(const std::wstring& path, Identity& identity) {
   const HANDLE h =
-      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      g_openFolder(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool ok = GetFileInformationByHandle(h, &info) != 0;

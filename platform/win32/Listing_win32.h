@@ -23,6 +23,12 @@ inline constexpr std::size_t kLongFrom = MAX_PATH - 12;
 // a "\\?\" or "\\.\" form, or not full, is written unchanged.
 void LongForm(std::wstring_view full, std::wstring& out);
 
+// Opens a folder to ask its identity: CreateFileW. Tests replace it to play a system that refuses
+// plain paths of MAX_PATH units or more.
+using OpenFolder = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                   HANDLE);
+extern OpenFolder g_openFolder;
+
 // Starts a listing: FindFirstFileExW. Tests replace it to play a system that refuses a level.
 using FindFirst = HANDLE(WINAPI*)(LPCWSTR, FINDEX_INFO_LEVELS, LPVOID, FINDEX_SEARCH_OPS, LPVOID,
                                   DWORD);

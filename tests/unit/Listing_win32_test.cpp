@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fixtures/LinkedTree.h"
 #include "fixtures/TempDir.h"
 #include "fixtures/WalkTotals.h"
 #include "platform/Walk.h"
@@ -245,6 +248,59 @@ TEST_F(LongPaths, ADeepTreeIsCountedWhole) {
   Totals totals{};
   EXPECT_TRUE(folders::Walk(tmp / "box", true, totals));
   EXPECT_EQ(totals, (Totals{levels, 1, 5}));
+}
+
+std::vector<std::wstring> g_opened;
+
+// Opens a folder as Windows does without the long-path policy: a plain path of MAX_PATH units or
+// more is not found.
+HANDLE WINAPI OpenWithPathLimit(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                                DWORD disposition, DWORD flags, HANDLE model) {
+  g_opened.emplace_back(path);
+  if (std::wcsncmp(path, L"\\\\?\\", 4) != 0 && std::wcslen(path) >= MAX_PATH) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(path, access, share, sa, disposition, flags, model);
+}
+
+// Links more than 300 units down, one back to the mailbox folder and one across: their identities
+// are asked in the long form, so the loop is cut there as it is near the top, and the other link
+// is entered (a link whose identity cannot be told is not).
+TEST_F(LongPaths, ALinkLoopPastThreeHundredUnitsIsCut) {
+  g_opened.clear();
+  listing::g_openFolder = OpenWithPathLimit;
+  TempDir tmp;
+  const unsigned levels = 16;
+  std::wstring at = (tmp.Path() / "box").wstring();
+  ASSERT_TRUE(CreateDirectoryW(at.c_str(), nullptr));
+  for (unsigned i = 0; i < levels; ++i) {
+    at += L"\\" + std::wstring(24, L'd') + std::to_wstring(i % 10);
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + at).c_str(), nullptr)) << i;
+  }
+  ASSERT_GT(at.size() + std::size("\\home") - 1, 300u);
+  const HANDLE mail = CreateFileW((L"\\\\?\\" + at + L"\\mail.eml").c_str(), GENERIC_WRITE, 0,
+                                  nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(mail, INVALID_HANDLE_VALUE);
+  CloseHandle(mail);
+  {
+    // Beside it a link across to a folder off the way down, which is entered.
+    fs::create_directories(tmp.Path() / "other");
+    WriteBytes(tmp.Path() / "other" / "a.eml", "1");
+    WriteBytes(tmp.Path() / "other" / "b.eml", "2");
+    FolderLinks links;
+    links.Make(tmp.Path() / "box", fs::path(at) / "home");
+    links.Make(tmp.Path() / "other", fs::path(at) / "across");
+
+    Totals totals{};
+    EXPECT_TRUE(folders::Walk(tmp / "box", true, totals));
+    EXPECT_EQ(totals, (Totals{levels + 2, 3, 2})) << "home counted, not entered; across entered";
+    const bool longForm = std::any_of(g_opened.begin(), g_opened.end(), [&](const auto& p) {
+      return p == L"\\\\?\\" + at + L"\\home";
+    });
+    EXPECT_TRUE(longForm) << "the link's identity asked in the long form";
+  }
+  listing::g_openFolder = CreateFileW;
 }
 
 }  // namespace
