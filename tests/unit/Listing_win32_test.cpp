@@ -20,6 +20,38 @@ namespace {
 
 namespace listing = folders::listing;
 
+// A temporary folder whose content the file library cannot remove (names ending in dots, paths
+// past MAX_PATH): removed through the long form, links as links, before the TempDir goes.
+class LongTempDir : public TempDir {
+ public:
+  ~LongTempDir() { Remove(L"\\\\?\\" + Path().wstring()); }
+  LongTempDir() = default;
+  LongTempDir(const LongTempDir&) = delete;
+  LongTempDir& operator=(const LongTempDir&) = delete;
+
+ private:
+  static void Remove(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    const HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring entry = folder + L"\\" + name;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+          DeleteFileW(entry.c_str());
+        } else if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+          RemoveDirectoryW(entry.c_str());
+        } else {
+          Remove(entry);
+        }
+      } while (FindNextFileW(h, &data));
+      FindClose(h);
+    }
+    RemoveDirectoryW(folder.c_str());
+  }
+};
+
 struct Call {
   FINDEX_INFO_LEVELS level;
   DWORD flags;
@@ -185,18 +217,15 @@ TEST_F(LongPaths, EveryPathBelowTheStartIsLongAndKeepsItsNames) {
 
 // Folders whose names end in dots or blanks are each their own folder, at every depth.
 TEST(ListingNames, FoldersEndingInDotsOrBlanksAreCountedAsThemselves) {
-  TempDir tmp;
+  LongTempDir tmp;
   const std::wstring box = L"\\\\?\\" + (tmp.Path() / "box").wstring();
-  std::vector<std::wstring> made;  // removed in reverse: the file library cannot name them
   const auto folder = [&](const std::wstring& name) {
-    made.push_back(box + name);
-    return CreateDirectoryW(made.back().c_str(), nullptr) != 0;
+    return CreateDirectoryW((box + name).c_str(), nullptr) != 0;
   };
   const auto files = [&](const std::wstring& in, int n) {
     for (int i = 0; i < n; ++i) {
-      made.push_back(box + in + L"\\" + std::to_wstring(i) + L".eml");
-      const HANDLE h =
-          CreateFileW(made.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      const std::wstring file = box + in + L"\\" + std::to_wstring(i) + L".eml";
+      const HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
       if (h == INVALID_HANDLE_VALUE) return false;
       DWORD written = 0;
       WriteFile(h, "ab", 2, &written, nullptr);
@@ -218,14 +247,11 @@ TEST(ListingNames, FoldersEndingInDotsOrBlanksAreCountedAsThemselves) {
   Totals totals{};
   EXPECT_TRUE(folders::Walk(tmp / "box", true, totals));
   EXPECT_EQ(totals, (Totals{7, 28, 56}));
-
-  for (auto it = made.rbegin(); it != made.rend(); ++it)
-    if (!DeleteFileW(it->c_str())) RemoveDirectoryW(it->c_str());
 }
 
 // Sixty levels below the mailbox folder, the deepest 1 273 units long, all counted.
 TEST_F(LongPaths, ADeepTreeIsCountedWhole) {
-  TempDir tmp;
+  LongTempDir tmp;
   const unsigned levels = 60;
   std::wstring at = (tmp.Path() / "box").wstring();
   ASSERT_TRUE(CreateDirectoryW(at.c_str(), nullptr));
@@ -270,7 +296,7 @@ HANDLE WINAPI OpenWithPathLimit(LPCWSTR path, DWORD access, DWORD share, LPSECUR
 TEST_F(LongPaths, ALinkLoopPastThreeHundredUnitsIsCut) {
   g_opened.clear();
   listing::g_openFolder = OpenWithPathLimit;
-  TempDir tmp;
+  LongTempDir tmp;
   const unsigned levels = 16;
   std::wstring at = (tmp.Path() / "box").wstring();
   ASSERT_TRUE(CreateDirectoryW(at.c_str(), nullptr));

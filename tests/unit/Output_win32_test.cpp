@@ -189,7 +189,11 @@ TEST(CensusOnAConsole, WritesUtf16AndLeavesTheCodePageAlone) {
   if (before == 0) FreeConsole();
   if (before == 0 && !AllocConsole())
     GTEST_SKIP() << "no console can be made here: " << GetLastError();
-  ASSERT_TRUE(SetConsoleOutputCP(932));
+  // Wine without a display makes a console that takes no code page.
+  if (!SetConsoleOutputCP(932)) {
+    if (before == 0) FreeConsole();
+    GTEST_SKIP() << "this console takes no code page: " << GetLastError();
+  }
   HANDLE screen =
       CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
