@@ -47,7 +47,9 @@ void LongForm(std::wstring_view full, std::wstring& out) {
   const bool unc = full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1]);
   const bool drive = full.size() > 2 && full[1] == L':' && IsSeparator(full[2]);
   if (unc && full.size() > 3 && (full[2] == L'?' || full[2] == L'.') && IsSeparator(full[3])) {
-    out.assign(full);
+    // "\\.\" names the same as "\\?\" but has its names' ends dropped like a plain path.
+    out.assign(L"\\\\?\\");
+    out.append(full.substr(4));
   } else if (unc) {
     out.assign(L"\\\\?\\UNC\\");
     out.append(full.substr(2));

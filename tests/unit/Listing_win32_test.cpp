@@ -195,6 +195,7 @@ TEST_F(LongPaths, EveryPathBelowTheStartIsLongAndKeepsItsNames) {
       {.start = tmp / "box..", .below = L"\\\\?\\" + full + L"."},
       {.start = tmp / "box ", .below = L"\\\\?\\" + full + L" "},
       {.start = "\\\\server\\share\\box", .below = L"\\\\?\\UNC\\server\\share\\box"},
+      {.start = "\\\\.\\" + tmp / "box", .below = L"\\\\?\\" + full},
       {.start = "//server/share/box.", .below = L"\\\\?\\UNC\\server\\share\\box"},
   };
   for (const Case& c : cases) {
