@@ -69,9 +69,15 @@ std::string Size(const std::optional<std::uint64_t>& n, bool human) {
   return human ? HumanSize(*n) : std::to_string(*n);
 }
 
-// RFC 4180: quoted when it holds a comma or a quote (line breaks are escaped already).
+// A text from the mail client's files as a CSV field. One that begins as a spreadsheet formula
+// would (=, +, -, @, or a tab, CR or NUL before one) gets a leading ', which makes the cell text:
+// quoting alone does not stop a spreadsheet from running "=HYPERLINK(...)". Then RFC 4180: quoted
+// when it holds a comma or a quote (line breaks are escaped already).
 std::string CsvField(std::string_view raw) {
+  constexpr std::string_view kFormulaStart("=+-@\t\r\0", 7);
   std::string field = Field(raw);
+  if (!raw.empty() && kFormulaStart.find(raw.front()) != std::string_view::npos)
+    field.insert(0, 1, '\'');
   if (field.find_first_of(",\"") == std::string::npos) return field;
   std::string quoted = "\"";
   for (const char c : field) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -152,18 +158,6 @@ void WriteJson(const std::vector<const MailBox*>& boxes, const Report& report,
 }
 
 }  // namespace
-
-std::optional<std::uint64_t> ShownCount(std::string_view shown) {
-  std::uint64_t n = 0;
-  bool digits = false;
-  for (const char c : shown) {
-    if (c < '0' || c > '9') continue;  // the locale's thousands separators
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    digits = true;
-  }
-  if (!digits) return std::nullopt;
-  return n;
-}
 
 std::string HumanSize(std::uint64_t bytes) {
   if (bytes < 1024) return std::to_string(bytes);

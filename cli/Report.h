@@ -36,16 +36,15 @@ struct Report {
   std::vector<MailBox> mailBoxes;
 };
 
-// A count as the list shows it ("1,234"), as a number; nothing for an empty cell.
-std::optional<std::uint64_t> ShownCount(std::string_view shown);
-
 // A size as du -h prints it: bytes below 1024 as they are, else in K, M, G, T, P or E (powers of
 // 1024), rounded up, with one decimal below 10.
 std::string HumanSize(std::uint64_t bytes);
 
 // TSV: account, folder, folders, files, size, one line each (fields as Field writes them, a
 // missing number empty); the total line has the account "total" and no folder.
-// CSV (RFC 4180): a UTF-8 byte-order mark, a header line, the same fields, CRLF line ends.
+// CSV (RFC 4180): a UTF-8 byte-order mark, a header line, the same fields, CRLF line ends; a text
+// field that begins with =, +, -, @, a tab, a CR or a NUL has a ' put before it, so that a
+// spreadsheet shows it as text and never runs it. Numbers are written as they are.
 // JSON: one object: dataDir, status, rows (account, folder, folders, files, size, path), error,
 // and total (folders, files, size) when asked.
 void Write(const Report& report, const ReportOptions& options,

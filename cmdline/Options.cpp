@@ -77,7 +77,9 @@ std::optional<std::string> PrintAs(Arguments& arguments, std::string_view) {
 constexpr std::array kOptions{
     Option{"--json", 0, "", ' ', "print one JSON object: dataDir, status, rows, error (and total)",
            kCensus, 0, PrintAs<Output::kJson>},
-    Option{"--csv", 0, "", ' ', "print CSV for spreadsheets: UTF-8 with a byte-order mark, CRLF",
+    Option{"--csv", 0, "", ' ',
+           "print CSV for spreadsheets: UTF-8 with a byte-order mark, CRLF;\n"
+           "a name that begins with =, +, -, @, tab or CR gets a leading '",
            kCensus, 0, PrintAs<Output::kCsv>},
     Option{"--total", 'c', "", ' ', "add a last line \"total\" that sums every column", kCensus, 0,
            Set<&Arguments::total>},

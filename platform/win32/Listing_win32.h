@@ -19,9 +19,16 @@ bool FolderIdentity(const std::wstring& path, Identity& identity);
 // MAX_PATH units or more fails on a system without the long-path policy, and a walk goes as deep
 // as the tree does. Below MAX_PATH by the room that "\\*.*" and a last step need.
 inline constexpr std::size_t kLongFrom = MAX_PATH - 12;
-// The long form of a full path (as GetFullPathNameW makes it), written to out; a path already in
-// a "\\?\" or "\\.\" form, or not full, is written unchanged.
+// The long form of a full path (as GetFullPathNameW makes it), written to out: a path in the
+// "\\.\" form gets "\\?\" instead; one already in the long form, or not full, is written
+// unchanged.
 void LongForm(std::wstring_view full, std::wstring& out);
+
+// Opens a folder to ask its identity: CreateFileW. Tests replace it to play a system that refuses
+// plain paths of MAX_PATH units or more.
+using OpenFolder = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                   HANDLE);
+extern OpenFolder g_openFolder;
 
 // Starts a listing: FindFirstFileExW. Tests replace it to play a system that refuses a level.
 using FindFirst = HANDLE(WINAPI*)(LPCWSTR, FINDEX_INFO_LEVELS, LPVOID, FINDEX_SEARCH_OPS, LPVOID,

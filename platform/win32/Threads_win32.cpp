@@ -1,3 +1,5 @@
+#include "platform/win32/Threads_win32.h"
+
 #include <windows.h>
 
 #include <bit>
@@ -6,6 +8,7 @@
 #include <thread>
 
 #include "platform/Threads.h"
+#include "platform/win32/SystemProc_win32.h"
 #include "platform/win32/SystemText_win32.h"
 
 namespace pelmora::threads {
@@ -39,11 +42,25 @@ bool StartDetached(std::function<void()> body, std::string& error) {
   return true;
 }
 
+int UsableCoresOf(const ProcessorFacts& facts) {
+  const bool restricted = facts.masks && facts.process != 0 && facts.process != facts.system;
+  if (restricted || (facts.masks && facts.process != 0 && facts.allGroups == 0))
+    return std::popcount(facts.process);
+  return static_cast<int>(facts.allGroups);
+}
+
 int UsableCores() {
-  // Both masks come back 0 for a process whose threads span processor groups: then every core.
+  // Windows 7 and later; Vista has one group only.
+  using ActiveCountFn = DWORD(WINAPI*)(WORD);
+  static const auto activeCount =
+      win32::SystemProc<ActiveCountFn>(L"kernel32.dll", "GetActiveProcessorCount");
+  ProcessorFacts facts;
   DWORD_PTR process = 0, system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
-    return std::popcount(static_cast<unsigned long long>(process));
+  facts.masks = GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0;
+  facts.process = process;
+  facts.system = system;
+  facts.allGroups = activeCount ? activeCount(ALL_PROCESSOR_GROUPS) : 0;
+  if (const int cores = UsableCoresOf(facts); cores > 0) return cores;
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 

@@ -149,9 +149,9 @@ def bottles_only_home(root):
 
 
 def console_code_page_kept(given, missing):
-    """On a Windows console, the census sets the output code page for its own text and gives the
-    console back as it found it: after a census, after an error and after a usage error. Wine has
-    a console only on a terminal, so cmd runs under script(1). Returns how many checks it made."""
+    """On a Windows console, the census writes UTF-16 and leaves the console's code page as it
+    found it: after a census, after an error and after a usage error. Wine has a console only on a
+    terminal, so cmd runs under script(1). Returns how many checks it made."""
     runs = {"census": given, "error": ["--data-dir", missing], "usage": ["--sort=name"]}
     for name, args in runs.items():
         line = " ".join(['"%s"' % a if " " in a else a for a in args])
@@ -162,6 +162,41 @@ def console_code_page_kept(given, missing):
         pages = re.findall(r"Active code page: (\d+)", text)
         check("code page after " + name, len(pages) == 2 and pages[0] == pages[1], repr(pages))
     return len(runs)
+
+
+def csv_for_spreadsheets(root):
+    """Names a spreadsheet would run as formulas, from MailBox.ini and from Folder.lst: the CSV's
+    bytes mark each as text with a leading ', quote the fields that hold a quote or a comma, and
+    read back through a CSV reader as one field each. Returns how many checks it made."""
+    data = os.path.join(root, "formulas")
+    boxes = [  # (folder, account)
+        ("=1+2", '=HYPERLINK("http://x","y")'),
+        ("+81-3-1234", "=cmd|' /C calc'!A0"),
+        ("@SUM(1,2)", "-2+3"),
+        ("plain", 'say "hi", then go'),
+    ]
+    for folder, account in boxes:
+        os.makedirs(os.path.join(data, folder))
+        with open(os.path.join(data, folder, "MailBox.ini"), "w", encoding="utf-8") as f:
+            f.write("\ufeff[Account]\r\nName=%s\r\n" % account)
+    with open(os.path.join(data, "Folder.lst"), "w", encoding="utf-8", newline="") as f:
+        f.write("\ufeff" + "".join(folder + "\r\n" for folder, _ in boxes))
+    code, out, err = run(["--csv", "--data-dir", data_arg(data)])
+    check("csv formulas: status", code == 0, "got %d, stderr %r" % (code, err))
+    size = len("\ufeff[Account]\r\nName=\r\n".encode("utf-8"))  # each MailBox.ini, its name aside
+    want = ("\ufeffaccount,folder,folders,files,size\r\n"
+            "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'=1+2,0,1,%d\r\n"
+            "'=cmd|' /C calc'!A0,'+81-3-1234,0,1,%d\r\n"
+            "'-2+3,\"'@SUM(1,2)\",0,1,%d\r\n"
+            "\"say \"\"hi\"\", then go\",plain,0,1,%d\r\n") % tuple(
+                size + len(account.encode("utf-8")) for _, account in boxes)
+    text = out.decode("utf-8", "replace")
+    check("csv formulas: bytes", text == want, repr(text))
+    rows = list(csv.reader(io.StringIO(text[1:], newline="")))
+    marked = lambda name: "'" + name if name[0] in "=+-@" else name
+    check("csv formulas: read back", [row[:2] for row in rows[1:]] == [
+        [marked(account), marked(folder)] for folder, account in boxes], repr(rows))
+    return 3
 
 
 def main():
@@ -263,7 +298,7 @@ def main():
     check("no control characters", not any(b < 0x20 and b not in (9, 10) or b == 0x7F
                                            for b in out), repr(out))
 
-    checks = len(cases) + 9
+    checks = len(cases) + 9 + csv_for_spreadsheets(root)
     if not WINE:
         checks += progress_on_a_terminal(root)
         checks += bottles_only_home(root)

@@ -112,6 +112,13 @@ CASES = [
     Case("DataDir C:\\nosuch\\..\\pelmora\\data\\", fixture(["a.mb"], mb("a.mb")),
          data_dir="C:\\nosuch\\..\\pelmora\\data\\"),
     Case("lst: a.mb. (trailing dot)", fixture(["a.mb."], mb("a.mb"))),
+    # Subfolders are entered by the names the listing gave, dots and blanks at their ends kept.
+    Case("subfolders sub., sub, 'pad ', x.. and below them",
+         fixture(["a"], mb("a", files={"sub.\\1.eml": 1, "sub.\\2.eml": 20, "sub.\\3.eml": 300,
+                                       "sub\\4.eml": 4000, "pad \\5.eml": 5, "pad \\6.eml": 60,
+                                       "x..\\7.eml": 7, "x..\\8.eml": 8, "x..\\9.eml": 9,
+                                       "x..\\10.eml": 10, "sub.\\in.\\11.eml": 11,
+                                       "sub.\\in\\12.eml": 12}))),
     Case("lst: 'a.mb ' (trailing blank)", fixture(["a.mb "], mb("a.mb")),
          wine="the empty size is Wine's scripting runtime failing on the blank; Windows' own is "
               "not checked here"),

@@ -1,9 +1,12 @@
 // What the built Pelmora.exe declares about itself: manifest, version block, icon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "gui/Win32Test_win32.h"
 
@@ -99,7 +102,31 @@ TEST_F(PelmoraResources, VersionBlockNamesTheProgramAndItsVersions) {
   EXPECT_EQ(static_cast<const WORD*>(value)[1], 0x04E4);
 }
 
-TEST_F(PelmoraResources, MainIconHasEverySizeInTwoHundredFiftySixColours) {
+// The alphas of an icon as the system draws it at size pixels: its colour bitmap read back as
+// 32-bit BGRA.
+std::vector<BYTE> DrawnAlphas(HICON icon, int size) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return {};
+  std::vector<BYTE> alphas;
+  if (info.hbmColor) {
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<BYTE> pixels(static_cast<std::size_t>(size) * size * 4);
+    const HDC screen = GetDC(nullptr);
+    if (GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(size), pixels.data(), &format,
+                  DIB_RGB_COLORS) == size) {
+      for (std::size_t i = 3; i < pixels.size(); i += 4) alphas.push_back(pixels[i]);
+    }
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmColor);
+  }
+  DeleteObject(info.hbmMask);
+  return alphas;
+}
+
+// Every entry of an executable's icon group: its size, 32 bits a pixel (the largest one as a
+// PNG), and an alpha channel whose edges fade, both in the resource and as the system draws it.
+void ExpectAlphaIcons(const std::wstring& exe) {
 #pragma pack(push, 2)
   struct GroupEntry {
     BYTE width, height, colours, reserved;
@@ -108,8 +135,16 @@ TEST_F(PelmoraResources, MainIconHasEverySizeInTwoHundredFiftySixColours) {
     WORD id;
   };
 #pragma pack(pop)
-  const std::string group = Resource(L"MAINICON", RT_GROUP_ICON);
-  ASSERT_GE(group.size(), 6u);
+  const HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(module) << Narrow(exe);
+  const auto resource = [module](const wchar_t* name, const wchar_t* type) {
+    const HRSRC found = FindResourceW(module, name, type);
+    if (!found) return std::string();
+    const auto* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    return std::string(data, SizeofResource(module, found));
+  };
+  const std::string group = resource(L"MAINICON", RT_GROUP_ICON);
+  ASSERT_GE(group.size(), 6u) << Narrow(exe) << " has no icon";
   const auto* header = reinterpret_cast<const WORD*>(group.data());
   ASSERT_EQ(header[1], 1) << "an icon group";
   const int sizes[] = {256, 64, 48, 40, 32, 24, 20, 16};
@@ -118,28 +153,57 @@ TEST_F(PelmoraResources, MainIconHasEverySizeInTwoHundredFiftySixColours) {
   ASSERT_EQ(group.size(), 6 + kCount * sizeof(GroupEntry));
   const auto* entries = reinterpret_cast<const GroupEntry*>(group.data() + 6);
   for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(sizes[i]);
     const GroupEntry& e = entries[i];
     EXPECT_EQ(e.width == 0 ? 256 : e.width, sizes[i]);
     EXPECT_EQ(e.height == 0 ? 256 : e.height, sizes[i]);
-    EXPECT_EQ(e.bits, 8) << "256 colours";
-    const std::string image = Resource(MAKEINTRESOURCEW(e.id), RT_ICON);
+    EXPECT_EQ(e.bits, 32);
+    const std::string image = resource(MAKEINTRESOURCEW(e.id), RT_ICON);
     ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
-    const auto* bitmap = reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
-    EXPECT_EQ(bitmap->biWidth, sizes[i]);
-    EXPECT_EQ(bitmap->biBitCount, 8);
+    std::vector<BYTE> stored;
+    if (image.starts_with("\x89PNG\r\n\x1a\n")) {
+      EXPECT_EQ(sizes[i], 256) << "only the largest entry is compressed";
+      // IHDR: width, height, 8 bits a channel, colour type 6 (RGBA).
+      EXPECT_EQ(image.substr(24, 2), std::string("\x08\x06", 2));
+    } else {
+      EXPECT_NE(sizes[i], 256) << "the largest entry is a PNG";
+      const auto* bitmap = reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
+      EXPECT_EQ(bitmap->biWidth, sizes[i]);
+      EXPECT_EQ(bitmap->biBitCount, 32);
+      const std::size_t pixels = static_cast<std::size_t>(sizes[i]) * sizes[i];
+      ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER) + pixels * 4);
+      for (std::size_t p = 0; p < pixels; ++p)
+        stored.push_back(static_cast<BYTE>(image[sizeof(BITMAPINFOHEADER) + p * 4 + 3]));
+    }
 
     const auto icon = static_cast<HICON>(
         LoadImageW(module, L"MAINICON", IMAGE_ICON, sizes[i], sizes[i], LR_DEFAULTCOLOR));
-    ASSERT_TRUE(icon) << sizes[i];
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(icon, &info));
-    BITMAP colour{};
-    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof colour, &colour);
-    EXPECT_EQ(colour.bmWidth, sizes[i]);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
+    ASSERT_TRUE(icon);
+    const std::vector<BYTE> drawn = DrawnAlphas(icon, sizes[i]);
     DestroyIcon(icon);
+    for (const std::vector<BYTE>* alphas : {&std::as_const(stored), &drawn}) {
+      if (alphas == &stored && image.starts_with("\x89PNG")) continue;
+      ASSERT_EQ(alphas->size(), static_cast<std::size_t>(sizes[i]) * sizes[i])
+          << (alphas == &drawn ? "drawn" : "stored");
+      const auto has = [alphas](auto test) {
+        return std::any_of(alphas->begin(), alphas->end(), test);
+      };
+      EXPECT_TRUE(has([](BYTE a) { return a == 0; })) << "transparent pixels";
+      EXPECT_TRUE(has([](BYTE a) { return a == 255; })) << "opaque pixels";
+      EXPECT_TRUE(has([](BYTE a) { return a > 0 && a < 255; })) << "edges that fade";
+    }
   }
+  FreeLibrary(module);
+}
+
+TEST_F(PelmoraResources, MainIconHasEverySizeWithAnAlphaChannel) {
+  ExpectAlphaIcons(exe);
+}
+
+TEST(CensusResources, IconHasEverySizeWithAnAlphaChannel) {
+  const std::wstring census = BuildPath("cli/pelmora-census.exe");
+  ASSERT_FALSE(census.empty()) << "PELMORA_BINARY_DIR is not set";
+  ExpectAlphaIcons(census);
 }
 
 }  // namespace

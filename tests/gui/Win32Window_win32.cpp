@@ -328,6 +328,35 @@ TEST_F(Win32WindowTest, ANewDensityScalesWindowColumnsPanelsAndFont) {
   EXPECT_GE(barRect.bottom - barRect.top, MulDiv(19, after, 96));
 }
 
+// The window's own icons are drawn for its density, the large one (Alt+Tab) and the small one
+// (title bar, taskbar), and drawn again at a new one: 32 and 16 pixels at 96 dpi.
+TEST_F(Win32WindowTest, TheWindowsIconsAreLoadedForItsDensityAndAgainWhenItChanges) {
+  const auto width = [](HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) return 0;
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return static_cast<int>(bitmap.bmWidth);
+  };
+  const auto shown = [this](WPARAM which) {
+    return reinterpret_cast<HICON>(Send(hwnd(), WM_GETICON, which));
+  };
+  form->Show();
+  const int before = form->Dpi();
+  EXPECT_EQ(shown(ICON_BIG), form->Icon(false));
+  EXPECT_EQ(shown(ICON_SMALL), form->Icon(true));
+  EXPECT_EQ(width(shown(ICON_BIG)), MulDiv(32, before, 96));
+  EXPECT_EQ(width(shown(ICON_SMALL)), MulDiv(16, before, 96));
+
+  const int after = before * 2;
+  RECT suggested{10, 20, 10 + 1000, 20 + 600};
+  Send(hwnd(), WM_DPICHANGED, MAKEWPARAM(after, after), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(width(shown(ICON_BIG)), MulDiv(32, after, 96));
+  EXPECT_EQ(width(shown(ICON_SMALL)), MulDiv(16, after, 96));
+}
+
 TEST_F(Win32WindowTest, MenusFireTheirEventsBeforeTheyOpen) {
   form->Show();
   // The File menu's drop-down, and only that one, fires File1Click.

@@ -12,6 +12,7 @@ namespace {
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 using ParametersForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+using MetricsForDpiFn = int(WINAPI*)(int, UINT);
 
 int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
@@ -97,6 +98,16 @@ HFONT CreateStatusFont(int dpi) {
     return CreateFontIndirectW(&metrics.lfStatusFont);
   }
   return nullptr;  // the bar keeps its own font
+}
+
+HICON LoadWindowIcon(HINSTANCE instance, bool small, int dpi) {
+  static const auto metrics = SystemProc<MetricsForDpiFn>(L"user32.dll", "GetSystemMetricsForDpi");
+  const int which = small ? SM_CXSMICON : SM_CXICON;
+  // Without per-monitor metrics, the system's size at the screen's density, scaled.
+  const int size = metrics ? metrics(which, static_cast<UINT>(dpi))
+                           : MulDiv(GetSystemMetrics(which), dpi, ForWindow(nullptr));
+  return static_cast<HICON>(
+      LoadImageW(instance, L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
 
 }  // namespace pelmora::win32::dpi

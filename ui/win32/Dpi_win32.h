@@ -16,5 +16,8 @@ SIZE OuterSize(int width, int height, DWORD style, DWORD exStyle, bool menu, int
 HFONT CreateWindowFont(int dpi);
 // The system's status-bar font at dpi.
 HFONT CreateStatusFont(int dpi);
+// The program's icon (the resource MAINICON of instance) at the size the system gives a window's
+// large icon (Alt+Tab) or small one (title bar, taskbar) at dpi; null when it cannot be loaded.
+HICON LoadWindowIcon(HINSTANCE instance, bool small, int dpi);
 
 }  // namespace pelmora::win32::dpi

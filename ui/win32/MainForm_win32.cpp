@@ -88,6 +88,7 @@ MainForm::MainForm(Application& app, tk::EventSink& events, const RowModel& rows
   dpi_ = dpi::ForWindow(hwnd_);
   timer_.Attach(hwnd_);
   CreateControls();
+  SetIcons();
   SetFonts();
   FitClientArea();
   LayOut();
@@ -99,6 +100,8 @@ MainForm::~MainForm() {
   DestroyMenu(menus_.popup);
   if (font_) DeleteObject(font_);
   if (statusFont_) DeleteObject(statusFont_);
+  if (largeIcon_) DestroyIcon(largeIcon_);
+  if (smallIcon_) DestroyIcon(smallIcon_);
   if (app_.main_ == this) app_.main_ = nullptr;
 }
 
@@ -127,6 +130,19 @@ void MainForm::CreateControls() {
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)), instance, nullptr);
   status_.Attach(status);
   status_.ScalePanels(dpi_, USER_DEFAULT_SCREEN_DPI);
+}
+
+// The program's icons drawn for the window's density, not the class's scaled from the screen's:
+// the 32-bit entries with their alpha stay sharp at 150 % and on a second monitor.
+void MainForm::SetIcons() {
+  for (const bool small : {false, true}) {
+    HICON& kept = small ? smallIcon_ : largeIcon_;
+    const HICON icon = dpi::LoadWindowIcon(app_.Instance(), small, dpi_);
+    if (!icon) continue;  // the class's icon stays
+    SendMessageW(hwnd_, WM_SETICON, small ? ICON_SMALL : ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    if (kept) DestroyIcon(kept);
+    kept = icon;
+  }
 }
 
 // The window font on the list (its header follows), the system's status font on the bar, both at
@@ -199,6 +215,7 @@ void MainForm::ChangeDpi(int newDpi, const RECT& suggested) {
   const int old = dpi_;
   if (newDpi <= 0 || newDpi == old) return;
   dpi_ = newDpi;
+  SetIcons();
   SetFonts();
   for (int i = 0; i < list_.ColumnCount(); ++i) {
     list_.SetColumnWidth(i, MulDiv(list_.ColumnWidth(i), newDpi, old));

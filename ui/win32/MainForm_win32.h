@@ -50,6 +50,8 @@ class MainForm final : public tk::MainForm {
   HFONT WindowFont() const { return font_; }
   HFONT StatusFont() const { return statusFont_; }
   int Dpi() const { return dpi_; }
+  // The icons the window shows, at its density: large (Alt+Tab) and small (title bar, taskbar).
+  HICON Icon(bool small) const { return small ? smallIcon_ : largeIcon_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -60,6 +62,7 @@ class MainForm final : public tk::MainForm {
   void OnDestroyed();
   void CreateControls();
   void SetFonts();
+  void SetIcons();
   void FitClientArea();
   void LayOut();
   void NotifyBarSize();
@@ -78,6 +81,8 @@ class MainForm final : public tk::MainForm {
   Timer timer_;
   HFONT font_ = nullptr;
   HFONT statusFont_ = nullptr;
+  HICON largeIcon_ = nullptr;  // owned; the window's own, replaced when the density changes
+  HICON smallIcon_ = nullptr;
   int dpi_ = USER_DEFAULT_SCREEN_DPI;
   int barMinHeight_ = 0;
   bool shown_ = false;
