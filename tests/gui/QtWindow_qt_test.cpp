@@ -414,6 +414,8 @@ TEST_F(QtHeldRowTest, TheWindowAnswersWhileARowWaitsAndRefreshOpenFolderAndClose
        false},
       {"Enter on a row already made",
        [&] {
+         // The list shows what was made before the wait: its last frame came meanwhile.
+         EXPECT_EQ(list().model()->rowCount(), test::kHeldRow);
          main_->Form().ListView1().Select(1);
          QTest::keyClick(&list(), Qt::Key_Return);
        },
