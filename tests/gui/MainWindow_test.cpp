@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "fixtures/FakeToolkit.h"
 #include "fixtures/HeldFileSystem.h"
 #include "fixtures/MailData.h"
+#include "fixtures/WhileHeld.h"
 #include "platform/Errors.h"
 #include "ui/Main.h"
 #include "ui/Program.h"
@@ -35,7 +39,8 @@ TPelmoraMain::FileSystemFactory Once(std::shared_ptr<IFileSystem3> fs) {
 // The window on a fake toolkit over a generated data folder.
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest() : data_(kBoxes), settings_(data_.temp() / "Pelmora.ini") {
+  explicit MainWindowTest(const std::vector<MailBox>& boxes = kBoxes)
+      : data_(boxes), settings_(data_.temp() / "Pelmora.ini") {
     registry_.dataDir = data_.dataDir();
   }
   // Workers still measuring would walk the fixture while it is deleted.
@@ -414,6 +419,111 @@ TEST_F(MainWindowTest, ALateSizeOfAnEarlierScanIsNotWrittenIntoTheNewRows) {
   ASSERT_TRUE(PumpUntil([&] { return fs.use_count() == 2; }));
   app_.ProcessMessages();
   EXPECT_EQ(Column(3), (std::vector<std::string>(3, "7")));
+}
+
+// A mailbox whose walk does not end (a share that does not answer) keeps its row waiting; the
+// window handles its messages meanwhile, the fake's being hand-overs, and what a message runs
+// there follows the rules of a scan that pumps.
+class AHeldRowTest : public MainWindowTest {
+ protected:
+  AHeldRowTest() : MainWindowTest(test::kHeldRowBoxes) {}
+};
+
+TEST_F(AHeldRowTest, TheWindowAnswersWhileARowWaitsAndRefreshOpenFolderAndCloseRunThere) {
+  using test::HeldUntil;
+  std::vector<std::string> folders;
+  for (const MailBox& box : test::kHeldRowBoxes) folders.push_back(box.folder);
+  auto fire = [&](Event event) { return [&, event] { form().Fire(event); }; };
+  struct Case {
+    const char* what;
+    std::function<void()> command;  // handled while the row waits
+    HeldUntil until;
+    const char* opens;  // the folder the shell is asked for, or null
+    bool closes;
+    bool cannotSave;  // the settings file's folder is a file
+  } cases[] = {
+      {"messages only", nullptr, HeldUntil::kCommand, nullptr, false, false},
+      // The Refresh's own scan lists every row once; the outer scan adds nothing after it, even
+      // where the row it waited for is ready when control comes back to it.
+      {"Refresh", fire(Event::kRefresh1Click), HeldUntil::kCommand, nullptr, false, false},
+      {"Refresh once the walk has ended", fire(Event::kRefresh1Click), HeldUntil::kEndedFirst,
+       nullptr, false, false},
+      {"Open Folder on a row already made",
+       [&] {
+         list().Select(1);
+         form().Fire(Event::kOpenFolder1Click);
+       },
+       HeldUntil::kCommand, "Box1", false, false},
+      // Only the scan's stop signal, set as it returns, ends the held walk.
+      {"close", fire(Event::kExit1Click), HeldUntil::kStopped, nullptr, true, false},
+      // A close query that refuses the close stops nothing: the scan lists every row.
+      {"a close that cannot save", fire(Event::kExit1Click), HeldUntil::kCommand, nullptr, false,
+       true},
+  };
+  const auto blocked = data_.temp() / "blocked";
+  testdata::WriteBytes(blocked, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_ = c.cannotSave ? blocked / "Pelmora.ini" : data_.temp() / "Pelmora.ini";
+    if (!c.cannotSave) std::filesystem::remove(settings_);
+    shell_.opened.clear();
+    app_.errors.clear();
+    auto fs = std::make_shared<HeldFileSystem>();
+    test::HeldWalks held(data_.dataDir() + test::kHeldFolder);
+    test::WhileHeld user(
+        held,
+        [](std::function<void()> task) {
+          HandOver::Main().Post([task = std::move(task)](bool served) {
+            if (served) task();
+          });
+        },
+        [&] { return rows().size() == static_cast<std::size_t>(test::kHeldRow); }, c.command,
+        c.until);
+    Create(Once(fs));
+    form().Show();
+    app_.Post([&] { form().Fire(Event::kTimer1Timer); });
+    app_.Run();  // the tick's scan; the loop ends with it, or once the window has closed
+    user.Join();
+    EXPECT_TRUE(user.Answered());
+    if (c.until == test::HeldUntil::kStopped) {
+      EXPECT_TRUE(user.Stopped());
+    }
+    // The scan does not wait for its jobs: the held walk ends soon after.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held.Holding() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(held.Holding(), 0);
+    if (!c.cannotSave) {
+      EXPECT_TRUE(app_.errors.empty());
+    } else {
+      EXPECT_EQ(app_.errors.size(), 1u);
+      EXPECT_FALSE(form().closed);
+    }
+    if (!c.opens) {
+      EXPECT_TRUE(shell_.opened.empty());
+    } else {
+      EXPECT_EQ(shell_.opened.size(), 1u);
+      if (!shell_.opened.empty()) {
+        EXPECT_EQ(shell_.opened[0].first, static_cast<void*>(&form()));
+        EXPECT_EQ(shell_.opened[0].second, data_.dataDir() + c.opens);
+      }
+    }
+    if (c.closes) {
+      EXPECT_TRUE(form().closed);
+      EXPECT_EQ(rows().size(), static_cast<std::size_t>(test::kHeldRow)) << "no row after it";
+      EXPECT_EQ(Setting("Window", "Top"), "80");
+      EXPECT_EQ(fs->calls, 0) << "no worker starts after the close";
+      continue;
+    }
+    EXPECT_FALSE(form().closed);
+    ASSERT_EQ(Column(0), folders) << "every row once, in order";
+    // A close query drops the service before it saves: after a refused one no size lands.
+    if (!c.cannotSave) {
+      ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+    }
+    WaitForWorkers(HandOver::Main());
+    EXPECT_EQ(fs->calls, c.cannotSave ? 0 : static_cast<int>(folders.size())) << "one worker a row";
+  }
 }
 
 // The program's life on any toolkit: shown, the loop until the window closes, and then a worker

@@ -19,10 +19,15 @@
 #include <QTreeView>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "fixtures/FakeToolkit.h"
+#include "fixtures/HeldFileSystem.h"
 #include "fixtures/MailData.h"
+#include "fixtures/WhileHeld.h"
 #include "gui/QtTestApp_qt.h"
 #include "ui/Layout.h"
 #include "ui/Main.h"
@@ -30,6 +35,7 @@
 #include "ui/qt/Application_qt.h"
 #include "ui/qt/MainForm_qt.h"
 #include "workers/HandOver.h"
+#include "workers/Sub.h"
 
 namespace pelmora {
 namespace {
@@ -75,7 +81,8 @@ class StuckFileSystem : public IFileSystem3 {
 
 class QtWindowTest : public ::testing::Test {
  protected:
-  QtWindowTest() : data_(kBoxes), settings_(data_.temp() / "pelmora.ini") {
+  explicit QtWindowTest(const std::vector<MailBox>& boxes = kBoxes)
+      : boxes_(boxes), data_(boxes), settings_(data_.temp() / "pelmora.ini") {
     App();
     registry_.dataDir = data_.dataDir();
     qt::WakeForHandOvers();
@@ -108,7 +115,7 @@ class QtWindowTest : public ::testing::Test {
     const RowModel& rows = main_->Rows();
     for (int i = 0; i < rows.Count(); ++i)
       if (rows.SubItem(i, kSizeItem).empty()) return false;
-    return rows.Count() == static_cast<int>(kBoxes.size()) &&
+    return rows.Count() == static_cast<int>(boxes_.size()) &&
            list().model()->rowCount() == rows.Count();
   }
 
@@ -135,6 +142,7 @@ class QtWindowTest : public ::testing::Test {
   qt::Application app_;
   fake::Shell shell_;
   fake::Registry registry_;
+  const std::vector<MailBox>& boxes_;
   MailData data_;
   std::filesystem::path settings_;
   std::unique_ptr<TPelmoraMain> main_;
@@ -381,6 +389,94 @@ TEST_F(QtWindowTest, FullRunListsTheMailboxesTheirSizesAndOpensTheDoubleClickedO
   EXPECT_TRUE(popup->isVisible());
   EXPECT_TRUE(popup->actions()[0]->isEnabled());
   popup->hide();
+}
+
+// A mailbox whose walk does not end keeps its row waiting; the window handles its events
+// meanwhile (calls queued from another thread, as the system's events arrive), and the keys and
+// the close box work there as in any scan that pumps.
+class QtHeldRowTest : public QtWindowTest {
+ protected:
+  QtHeldRowTest() : QtWindowTest(test::kHeldRowBoxes) {}
+};
+
+TEST_F(QtHeldRowTest, TheWindowAnswersWhileARowWaitsAndRefreshOpenFolderAndCloseRunThere) {
+  std::vector<std::string> folders;
+  for (const MailBox& box : test::kHeldRowBoxes) folders.push_back(box.folder);
+  struct Case {
+    const char* what;
+    std::function<void()> command;  // handled while the row waits
+    test::HeldUntil until;
+    const char* opens;  // the folder the shell is asked for, or null
+    bool closes;
+  } cases[] = {
+      {"events only", nullptr, test::HeldUntil::kCommand, nullptr, false},
+      {"F5", [&] { QTest::keyClick(&list(), Qt::Key_F5); }, test::HeldUntil::kCommand, nullptr,
+       false},
+      {"Enter on a row already made",
+       [&] {
+         // The list shows what was made before the wait: its last frame came meanwhile.
+         EXPECT_EQ(list().model()->rowCount(), test::kHeldRow);
+         main_->Form().ListView1().Select(1);
+         QTest::keyClick(&list(), Qt::Key_Return);
+       },
+       test::HeldUntil::kCommand, "Box1", false},
+      {"the close box", [&] { window().close(); }, test::HeldUntil::kStopped, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(settings_);
+    shell_.opened.clear();
+    auto fs = std::make_shared<testdata::HeldFileSystem>();
+    test::HeldWalks held(data_.dataDir() + test::kHeldFolder);
+    test::WhileHeld user(
+        held,
+        [](std::function<void()> task) {
+          QMetaObject::invokeMethod(
+              &App(), [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+        },
+        [&] { return main_->Rows().Count() == test::kHeldRow; }, c.command, c.until);
+    Create([fs] { return fs; });
+    main_->Form().Show();
+    // The timer's tick starts the scan inside the loop.
+    if (c.closes) {
+      QTimer giveUp;
+      giveUp.setSingleShot(true);
+      QObject::connect(&giveUp, &QTimer::timeout, [] { QApplication::quit(); });
+      giveUp.start(20000);
+      QApplication::exec();
+      EXPECT_TRUE(giveUp.isActive()) << "the loop ended with the window";
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return SizesShown(); }, 30000));
+    }
+    user.Join();
+    EXPECT_TRUE(user.Answered());
+    if (c.until == test::HeldUntil::kStopped) {
+      EXPECT_TRUE(user.Stopped());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.Holding() == 0; }, 10000));
+    if (!c.opens) {
+      EXPECT_TRUE(shell_.opened.empty());
+    } else {
+      EXPECT_EQ(shell_.opened.size(), 1u);
+      if (!shell_.opened.empty()) {
+        EXPECT_EQ(shell_.opened[0].first, main_->Form().NativeHandle());
+        EXPECT_EQ(shell_.opened[0].second, data_.dataDir() + c.opens);
+      }
+    }
+    const RowModel& rows = main_->Rows();
+    if (c.closes) {
+      EXPECT_FALSE(window().isVisible());
+      EXPECT_EQ(rows.Count(), test::kHeldRow) << "no row after the close";
+      EXPECT_NE(testdata::ReadBytes(settings_).value_or("").find("Height="), std::string::npos);
+      EXPECT_EQ(fs->calls, 0) << "no worker starts after the close";
+      continue;
+    }
+    // Every row once, in order; a Refresh's outer scan added none after the inner one.
+    ASSERT_EQ(rows.Count(), static_cast<int>(folders.size()));
+    for (int i = 0; i < rows.Count(); ++i) EXPECT_EQ(rows.SubItem(i, 0), folders[i]) << i;
+    EXPECT_TRUE(QTest::qWaitFor([] { return LiveWorkers() == 0; }, 30000));
+    EXPECT_EQ(fs->calls, static_cast<int>(folders.size())) << "one worker a row";
+  }
 }
 
 TEST_F(QtWindowTest, ClosingWithWorkersStillMeasuringExitsAtOnceWithZero) {

@@ -2,16 +2,25 @@
 // hand-over as the window system delivers them. The rules themselves are MainWindow_test's.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "fixtures/FakeToolkit.h"
 #include "fixtures/HeldFileSystem.h"
 #include "fixtures/MailData.h"
+#include "fixtures/WhileHeld.h"
 #include "gui/Win32Test_win32.h"
 #include "settings/IniFile.h"
 #include "ui/Main.h"
 #include "workers/HandOver.h"
+#include "workers/Sub.h"
 
 namespace pelmora::win32 {
 namespace {
@@ -35,7 +44,8 @@ class HookedRegistry : public fake::Registry {
 
 class Win32MainTest : public ::testing::Test {
  protected:
-  Win32MainTest() : data(kBoxes), settings(data.temp() / "Pelmora.ini") {
+  explicit Win32MainTest(const std::vector<MailBox>& mailBoxes = kBoxes)
+      : boxes(mailBoxes), data(mailBoxes), settings(data.temp() / "Pelmora.ini") {
     registry.dataDir = data.dataDir();
   }
   ~Win32MainTest() override {
@@ -57,7 +67,7 @@ class Win32MainTest : public ::testing::Test {
   const RowModel& rows() { return main->Rows(); }
   bool Pump(const std::function<bool()>& done) { return PumpUntil(*app, done, 20000); }
   bool SizesShown() {
-    if (rows().Count() != static_cast<int>(kBoxes.size())) return false;
+    if (rows().Count() != static_cast<int>(boxes.size())) return false;
     for (int row = 0; row < rows().Count(); ++row) {
       if (rows().SubItem(row, 3).empty()) return false;
     }
@@ -82,6 +92,7 @@ class Win32MainTest : public ::testing::Test {
 
   fake::Shell shell;
   HookedRegistry registry;
+  const std::vector<MailBox>& boxes;
   MailData data;
   std::filesystem::path settings;
   std::unique_ptr<Application> app;
@@ -219,6 +230,138 @@ TEST_F(Win32MainTest, ACloseInsideTheFirstScanEndsTheProgramOnceTheScanReturns) 
   EXPECT_LE(rows().Count(), 1);
   EXPECT_EQ(fs->calls, 0) << "no worker starts after the close";
   EXPECT_NE(Setting("Window", "Top"), "<missing>");
+}
+
+// Runs, on the thread that made it, the tasks that other threads post: each is one posted message
+// to a message-only window of its own.
+class PostedTasks {
+ public:
+  PostedTasks() {
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof cls;
+    cls.lpfnWndProc = Proc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = kClass;
+    RegisterClassExW(&cls);  // fails harmlessly when an earlier test registered it
+    hwnd_ = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance,
+                            nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~PostedTasks() { DestroyWindow(hwnd_); }
+  PostedTasks(const PostedTasks&) = delete;
+  PostedTasks& operator=(const PostedTasks&) = delete;
+
+  // Any thread.
+  void Post(std::function<void()> task) {
+    {
+      const std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    PostMessageW(hwnd_, kRun, 0, 0);
+  }
+
+ private:
+  static constexpr wchar_t kClass[] = L"PelmoraTestTasks";
+  static constexpr UINT kRun = WM_APP + 20;
+
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<PostedTasks*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message != kRun || !self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    std::function<void()> task;
+    {
+      const std::lock_guard lock(self->mutex_);
+      if (self->tasks_.empty()) return 0;
+      task = std::move(self->tasks_.front());
+      self->tasks_.pop_front();
+    }
+    task();
+    return 0;
+  }
+
+  HWND hwnd_ = nullptr;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;  // mutex_
+};
+
+// A mailbox whose walk does not end keeps its row waiting; the window handles the messages that
+// another thread posts meanwhile, and the menu commands and the close box work there as in any
+// scan that pumps.
+class Win32HeldRowTest : public Win32MainTest {
+ protected:
+  Win32HeldRowTest() : Win32MainTest(test::kHeldRowBoxes) {}
+};
+
+TEST_F(Win32HeldRowTest, TheWindowAnswersWhileARowWaitsAndRefreshOpenFolderAndCloseRunThere) {
+  auto command = [this](tk::Event event) {
+    SendMessageW(form().Handle(), WM_COMMAND, CommandId(event), 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> command;  // handled while the row waits
+    test::HeldUntil until;
+    const char* opens;  // the folder the shell is asked for, or null
+    bool closes;
+  } cases[] = {
+      {"messages only", nullptr, test::HeldUntil::kCommand, nullptr, false},
+      {"Refresh", [&] { command(tk::Event::kRefresh1Click); }, test::HeldUntil::kCommand, nullptr,
+       false},
+      {"Open Folder on a row already made",
+       [&] {
+         form().ListView1().Select(1);
+         command(tk::Event::kOpenFolder1Click);
+       },
+       test::HeldUntil::kCommand, "Box1", false},
+      {"the close box", [&] { SendMessageW(form().Handle(), WM_CLOSE, 0, 0); },
+       test::HeldUntil::kStopped, nullptr, true},
+  };
+  PostedTasks tasks;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(settings);
+    shell.opened.clear();
+    auto fs = std::make_shared<HeldFileSystem>();
+    test::HeldWalks held(data.dataDir() + test::kHeldFolder);
+    test::WhileHeld user(
+        held, [&tasks](std::function<void()> task) { tasks.Post(std::move(task)); },
+        [&] { return rows().Count() == test::kHeldRow; }, c.command, c.until);
+    Start([fs] { return fs; });
+    // The timer's tick starts the scan inside the loop.
+    if (c.closes) {
+      EXPECT_TRUE(RunLoop()) << "the loop ends with the window";
+    } else {
+      ASSERT_TRUE(Pump([&] { return SizesShown(); }));
+    }
+    user.Join();
+    EXPECT_TRUE(user.Answered());
+    if (c.until == test::HeldUntil::kStopped) {
+      EXPECT_TRUE(user.Stopped());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held.Holding() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(held.Holding(), 0);
+    if (!c.opens) {
+      EXPECT_TRUE(shell.opened.empty());
+    } else {
+      EXPECT_EQ(shell.opened.size(), 1u);
+      if (!shell.opened.empty()) {
+        EXPECT_EQ(shell.opened[0].first, form().Handle());
+        EXPECT_EQ(shell.opened[0].second, data.dataDir() + c.opens);
+      }
+    }
+    if (c.closes) {
+      EXPECT_EQ(rows().Count(), test::kHeldRow) << "no row after the close";
+      EXPECT_NE(Setting("Window", "Height"), "<missing>");
+      EXPECT_EQ(fs->calls, 0) << "no worker starts after the close";
+      continue;
+    }
+    // Every row once, in order; a Refresh's outer scan added none after the inner one.
+    ASSERT_EQ(rows().Count(), static_cast<int>(boxes.size()));
+    for (int row = 0; row < rows().Count(); ++row)
+      EXPECT_EQ(rows().SubItem(row, 0), boxes[static_cast<std::size_t>(row)].folder) << row;
+    EXPECT_TRUE(Pump([] { return LiveWorkers() == 0; }));
+    EXPECT_EQ(fs->calls, static_cast<int>(boxes.size())) << "one worker a row";
+  }
 }
 
 }  // namespace
