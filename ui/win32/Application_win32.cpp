@@ -1,8 +1,10 @@
-// The application: the message loop and pumps, the message loop and pumps, the hand-over's wake,
+// The application: the message loop and its pumps, the hand-over's wake,
 // the error box, the title and the ghosting switch.
 #include "ui/win32/Application_win32.h"
 
 #include <commctrl.h>
+
+#include <stdexcept>
 
 #include "platform/Process.h"
 #include "platform/win32/SystemProc_win32.h"
@@ -41,7 +43,11 @@ Application::Application(HINSTANCE instance) : instance_(instance) {
       CreateWindowExW(0, kWakeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, nullptr);
   SetWindowLongPtrW(wake_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   const HWND target = wake_;
-  HandOver::Main().SetWake([target] { PostMessageW(target, kWakeMessage, 0, 0); });
+  // A wake that could not be posted (a full queue) must count as not sent, so that the next
+  // request or nudge tries again.
+  HandOver::Main().SetWake([target] {
+    if (!PostMessageW(target, kWakeMessage, 0, 0)) throw std::runtime_error("wake not posted");
+  });
 }
 
 Application::~Application() {
