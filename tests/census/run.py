@@ -239,7 +239,7 @@ def main():
         ("usage", ["--sort=name"], False, 2, None,
          lambda e: e.startswith("pelmora-census: --sort takes")),
         ("total", ["--total"] + given, False, 0,
-         lambda o: o.endswith("total\t\t2\t8\t2003134\n"), None),
+         lambda o: o.endswith("\n\t\t2\t8\t2003134\ttotal\n"), None),
         ("human sizes", ["--human-readable", "-c"] + given, False, 0,
          lambda o: [l.split("\t")[4] for l in o.splitlines()] == ["3.0K", "2.0M", "43", "2.0M"],
          None),

@@ -137,7 +137,7 @@ TEST(Programs, TheCensusAnswersHelpAndVersion) {
   Check(PELMORA_CENSUS_PROGRAM,
         {
             {.args = {"--version"}, .status = 0, .out = "pelmora-census 1.3.0\n"},
-            {.args = {"--help"}, .status = 0, .out = "usage: pelmora-census [OPTION]...\n"},
+            {.args = {"--help"}, .status = 0, .out = "usage: pelmora-census [OPTION]... [DIR]\n"},
             {.args = {"--bogus"}, .status = 2, .err = "pelmora-census: unknown option --bogus"},
             {.args = {"--prefix"}, .status = 2, .err = "pelmora-census: --prefix needs a folder"},
         });
