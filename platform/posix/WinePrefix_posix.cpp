@@ -52,7 +52,7 @@ Listing Look(const std::optional<std::string>& given, std::string_view key, std:
     return listing;
   }
   const std::vector<posix::PrefixCandidate> found =
-      posix::FindPrefixes(posix::HomeFolder(), key, name);
+      posix::FindPrefixes(posix::SearchRoots::For(posix::HomeFolder()), key, name);
   const int chosen = posix::ChoosePrefix(found);
   for (size_t i = 0; i < found.size(); ++i) {
     listing.candidates.push_back(
