@@ -118,6 +118,8 @@ constexpr std::array kOptions{
            kBoth, kBoth,
            [](Arguments& a, std::string_view dir) -> std::optional<std::string> {
              if (dir.empty()) return "--prefix needs a folder";
+             if (const auto problem = prefix::Unusable(std::string(dir)))
+               return "--prefix " + std::string(dir) + ": " + *problem;
              a.prefix = std::string(dir);
              return std::nullopt;
            }},

@@ -232,7 +232,8 @@ def main():
          lambda e: e == "pelmora-census: データフォルダ：%s%s\n" % (
              data_arg(data), "\\" if WINE else "/")),
         ("no data folder", [], False, 3, lambda o: o == "",
-         lambda e: e == "pelmora-census: データフォルダが見つかりません。\n"),
+         lambda e: e.startswith("pelmora-census: データフォルダが見つかりません。\n") and
+         (e.count("\n") == 1 if WINE else "(WINEPREFIX) holds no DataDir" in e)),
         ("error", ["--data-dir", data_arg(os.path.join(root, "none"))], False, 1, None,
          lambda e: e.startswith("pelmora-census: ファイル ") and not e.endswith(" \n")
          and e.count("\n") == 1),

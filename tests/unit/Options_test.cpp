@@ -9,6 +9,7 @@
 
 #include "cli/Options.h"
 #include "cmdline/Window.h"
+#include "fixtures/TempDir.h"
 #include "platform/Folders.h"
 #include "platform/Prefix.h"
 
@@ -72,16 +73,22 @@ TEST(WindowArguments, HelpAndVersionAnswerOnStandardOutputAndAnythingElseIsRefus
 // Where the window reads from is parsed by the same table as the census's (Linux only).
 TEST(WindowArguments, PrefixAndDataDirAsTheCensusTakesThem) {
   if (!prefix::Supported()) GTEST_SKIP() << "the Windows window takes no such option";
+  const test::TempDir dir;
+  test::WriteBytes(dir.Path() / "user.reg", "WINE REGISTRY Version 2\n");
+  const std::string p = test::Utf8(dir.Path());
   struct Case {
     std::vector<std::string> args;
     const char* error = nullptr;
     const char* prefix = nullptr;
     const char* dataDir = nullptr;
   } cases[] = {
-      {.args = {"--prefix", "/p", "--data-dir=C:\\Data\\"},
-       .prefix = "/p",
+      {.args = {"--prefix", p, "--data-dir=C:\\Data\\"},
+       .prefix = p.c_str(),
        .dataDir = "C:\\Data\\"},
-      {.args = {"--prefix=/p"}, .prefix = "/p"},
+      {.args = {"--prefix=" + p}, .prefix = p.c_str()},
+      {.args = {"--prefix=/nonexistent"}, .error = "--prefix /nonexistent: there is no folder"},
+      {.args = {"--prefix", p + "/user.reg"}, .error = "user.reg is not a folder"},
+      {.args = {"--prefix", "/"}, .error = "--prefix /: / holds no user.reg"},
       {.args = {"--prefix"}, .error = "--prefix needs a folder"},
       {.args = {"--data-dir="}, .error = "--data-dir needs a folder"},
   };
