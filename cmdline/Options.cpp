@@ -386,6 +386,8 @@ std::vector<OptionInfo> Described(Program program) {
       rest = blank == rest.npos ? std::string_view() : rest.substr(blank + 1);
     }
     info.help = o.help.substr(0, o.help.find('\n'));
+    while (!info.help.empty() && (info.help.back() == ';' || info.help.back() == ','))
+      info.help.pop_back();
     info.group = o.group;
     described.push_back(std::move(info));
   }
