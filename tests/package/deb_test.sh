@@ -26,9 +26,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # A CMake list in the description would start lines with ";".
 if field Description | grep -q '^ *;'; then fail "Description: $(field Description)"; fi
 field Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt 6 widgets: $(field Depends)"
+field Depends | grep -q 'fonts-ipafont-gothic' || fail "Depends lacks a Japanese font: $(field Depends)"
 field Recommends | grep -qw 'xdg-utils' || fail "Recommends lacks xdg-utils: $(field Recommends)"
 
-id=org.example.pelmora
+id=io.github.pelmora.Pelmora
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 expected=(./usr/bin/pelmora ./usr/bin/pelmora-census
           ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml
