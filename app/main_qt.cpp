@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   {
     QApplication application(argc, argv);
     // Wayland's task switcher finds the icon through the desktop entry.
-    QGuiApplication::setDesktopFileName("io.github.pelmora.Pelmora");
+    QGuiApplication::setDesktopFileName("io.github.pelmora.pelmora");
     pelmora::qt::Application toolkit;
     pelmora::qt::Shell shell;
     pelmora::qt::ExitWhenSized(toolkit);

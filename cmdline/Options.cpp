@@ -318,6 +318,7 @@ std::optional<Answer> Parse(Program program, const std::vector<std::string>& arg
   std::array<const Option*, 8> inGroup{};
   std::optional<std::string> conflict;
   int returned;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): its globals are used under the lock above only
   while ((returned = getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), nullptr)) != -1) {
     if (returned == '?' || returned == ':') {
       const Option* letter = optopt > 0 && optopt < kLongOnly ? byReturn(optopt) : nullptr;

@@ -97,7 +97,7 @@ std::string Bash(Program program, const std::string& name) {
 }
 
 // A description inside zsh's brackets, in single quotes.
-std::string ZshDescription(std::string text) {
+std::string ZshDescription(const std::string& text) {
   std::string out;
   for (const char c : text) {
     if (c == ']' || c == '[' || c == '\\') out += '\\';

@@ -72,7 +72,7 @@ std::string SmallFile(const std::string& path) {
 }
 
 // A folder a manager's file names: absolute, or below the home with "~/".
-std::string FolderNamed(std::string value, const std::string& home) {
+std::string FolderNamed(const std::string& value, const std::string& home) {
   if (value.starts_with("~/")) return home + value.substr(1);
   return value.starts_with('/') ? value : std::string();
 }
