@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cmdline/NothingFound.h"
 #include "cmdline/Window.h"
 #include "platform/Prefix.h"
 #include "platform/Process.h"
@@ -23,8 +24,15 @@ int main(int argc, char** argv) {
           {argv + 1, argv + argc}, pelmora::cmdline::DisplayEnvironment::FromProcess(), arguments))
     return pelmora::cmdline::Print(*answer, std::cout, std::cerr);
   // Chosen once, before any worker runs: the registry, the paths and the code page read it.
-  pelmora::prefix::Use(
-      pelmora::prefix::Choose(arguments.prefix, pelmora::kDataDirKey, pelmora::kDataDirValue));
+  const pelmora::prefix::Listing listing =
+      pelmora::prefix::Look(arguments.prefix, pelmora::kDataDirKey, pelmora::kDataDirValue);
+  pelmora::prefix::Use(pelmora::prefix::ChooseFrom(listing));
+  // The window's status bar keeps its own text; where to look next goes to standard error, once.
+  if (!arguments.dataDir) {
+    if (const auto hint = pelmora::cmdline::NothingFound(pelmora::cmdline::Program::kWindow,
+                                                         listing, arguments.prefix.has_value()))
+      std::cerr << *hint << std::flush;
+  }
   std::optional<std::string> dataDir;
   if (arguments.dataDir) dataDir = pelmora::AsDataFolder(*arguments.dataDir);
   pelmora::qt::PreferXcb();
@@ -32,7 +40,7 @@ int main(int argc, char** argv) {
   {
     QApplication application(argc, argv);
     // Wayland's task switcher finds the icon through the desktop entry.
-    QGuiApplication::setDesktopFileName("org.example.pelmora");
+    QGuiApplication::setDesktopFileName("io.github.pelmora.pelmora");
     pelmora::qt::Application toolkit;
     pelmora::qt::Shell shell;
     pelmora::qt::ExitWhenSized(toolkit);

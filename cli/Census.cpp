@@ -8,7 +8,9 @@
 #include "cli/PrefixList.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
+#include "cli/Terminal.h"
 #include "cli/Warnings.h"
+#include "cmdline/NothingFound.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Prefix.h"
@@ -96,9 +98,25 @@ std::vector<MailBox> MailBoxes(std::deque<MailBoxResult> results) {
   return boxes;
 }
 
-int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool errorsToTerminal) {
+// An error that ended the census, as du names what it could not read: the path it concerns first
+// (unless the text names it already), and a word on the prefix where the path's drive is one the
+// prefix does not map.
+std::string PathError(const std::string& error, const std::string& path,
+                      const std::string& dataDir) {
+  std::string text = error;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (!path.empty() && error.find(path) == std::string::npos) text = "'" + path + "': " + error;
+  const std::string& drive = path.empty() ? dataDir : path;
+  if (const auto unmapped = prefix::UnmappedDrive(drive))
+    text += " (" + *unmapped + "; --prefix DIR reads another)";
+  return text;
+}
+
+int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool errorsToTerminal,
+              const std::optional<std::string>& nothingFound) {
   Report report;
   std::optional<std::string> error;
+  std::string failedPath;  // the mailbox folder whose check ended the census
   Warnings warnings;
   const auto warn = [&](Progress* progress) {
     if (options.quiet) return;
@@ -123,10 +141,13 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool
     census.SetFileSystem(CreateFileSystem());
     census.SetWithHostPaths(options.report.format == Format::kJson);
     Progress* drawing = nullptr;
-    Progress progress(err, errorsToTerminal && !options.quiet, [&] {
-      warn(drawing);
-      return ProgressLine(census, host.listed);
-    });
+    Progress progress(
+        err, errorsToTerminal && !options.quiet,
+        [&] {
+          warn(drawing);
+          return ProgressLine(census, host.listed);
+        },
+        TerminalColumns);
     drawing = &progress;
     try {
       ScanMailBoxes(census, SystemRegistry(), given);
@@ -140,6 +161,9 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool
     progress.Stop();
     report.dataDir = census.DataDir();
     report.status = host.status;
+    for (const MailBoxResult& box : census.Results()) {
+      if (box.failed != CheckFailed::kNone) failedPath = box.path;
+    }
     census.Rows().Clear();
     report.mailBoxes = MailBoxes(census.TakeResults());
   }
@@ -148,11 +172,12 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool
   out.flush();
   if (options.verbose && !error) err << Message(report.status);
   if (error) {
-    err << Message(*error);
+    err << Message(PathError(*error, failedPath, report.dataDir));
     return kExitTrouble;
   }
   if (report.dataDir.empty()) {
     if (!options.verbose) err << Message(report.status);
+    if (nothingFound) err << *nothingFound;
     return kExitNoDataDir;
   }
   return warnings.Any() ? kExitTrouble : kExitCensus;
@@ -164,8 +189,13 @@ int Run(const Options& options, std::ostream& out, std::ostream& err, bool error
   try {
     if (options.listPrefixes) return ListPrefixes(options.prefix, out, err);
     // Chosen once, before any worker runs: the registry, the paths and the code page read it.
-    prefix::Use(prefix::Choose(options.prefix, kDataDirKey, kDataDirValue));
-    return RunCensus(options, out, err, errorsToTerminal);
+    const prefix::Listing listing = prefix::Look(options.prefix, kDataDirKey, kDataDirValue);
+    prefix::Use(prefix::ChooseFrom(listing));
+    const std::optional<std::string> nothingFound =
+        options.dataDir
+            ? std::nullopt
+            : cmdline::NothingFound(cmdline::Program::kCensus, listing, options.prefix.has_value());
+    return RunCensus(options, out, err, errorsToTerminal, nothingFound);
   } catch (const std::exception& e) {
     // Before the scan or while printing (memory ran out): no worker is left running by then.
     return Failed(e, err);

@@ -1,5 +1,6 @@
 #include "cli/Escape.h"
 
+#include "cmdline/ForTerminal.h"
 #include "platform/Text.h"
 
 namespace pelmora::census {
@@ -40,18 +41,8 @@ bool NeedsEscapes(std::string_view text) {
 }  // namespace
 
 std::string Printable(std::string_view raw) {
-  const std::string text = text::ValidUtf8(raw);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = ControlAt(text, i);
-    if (n == 0) {
-      out += text[i++];
-      continue;
-    }
-    for (std::size_t k = 0; k < n; ++k) AppendHex(out, text[i++]);
-  }
-  return out;
+  // Bidirectional controls too: what is meant for a terminal must read in the order it was written.
+  return cmdline::ForTerminal(raw);
 }
 
 std::string Field(std::string_view raw) {

@@ -8,8 +8,9 @@
 
 namespace pelmora::census {
 
-// Valid UTF-8 with every control character (C0, DEL, and C1 in its UTF-8 form) written as \xHH,
-// one escape a byte. For warnings and the progress line, which are read, never parsed.
+// Valid UTF-8 with every control character (C0, DEL, and C1 in its UTF-8 form) and every
+// bidirectional control written as \xHH, one escape a byte (cmdline::ForTerminal). For warnings
+// and the progress line, which are read, never parsed.
 std::string Printable(std::string_view raw);
 
 // The length of the control character at text[i] (1 for C0 and DEL, 2 for C1 in its UTF-8 form);

@@ -46,6 +46,7 @@ std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& ar
   options.report.sort = SortKeyOf(arguments.order);
   options.report.total = arguments.total;
   options.report.human = arguments.human;
+  options.report.reverse = arguments.reverse;
   options.dataDir = std::move(arguments.dataDir);
   options.quiet = arguments.quiet;
   options.verbose = arguments.verbose;

@@ -1,8 +1,8 @@
 #include "cli/PrefixList.h"
 
 #include "cli/Escape.h"
+#include "cmdline/NothingFound.h"
 #include "platform/Prefix.h"
-#include "platform/Text.h"
 #include "scan/ScanMailBoxes.h"
 
 namespace pelmora::census {
@@ -17,13 +17,9 @@ int ListPrefixes(const std::optional<std::string>& given, std::ostream& out, std
   }
   out.flush();
   if (found) return 0;
-  if (listing.given) {
-    err << "pelmora-census: the Wine prefix " << text::ValidUtf8(listing.candidates.front().path)
-        << " holds no DataDir of the mail client\n";
-  } else {
-    err << "pelmora-census: none of the " << listing.candidates.size()
-        << " Wine prefixes found holds a DataDir of the mail client\n";
-  }
+  if (const auto hint =
+          cmdline::NothingFound(cmdline::Program::kCensus, listing, given.has_value()))
+    err << *hint;
   return 3;
 }
 

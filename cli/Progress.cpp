@@ -1,7 +1,9 @@
 #include "cli/Progress.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include "cli/Terminal.h"
 #include "workers/HandOver.h"
 
 namespace pelmora::census {
@@ -11,17 +13,11 @@ namespace {
 constexpr auto kFirst = std::chrono::milliseconds(500);
 constexpr auto kEvery = std::chrono::milliseconds(100);
 
-// The terminal columns a UTF-8 line takes, near enough for erasing it: one a character.
-std::size_t Columns(const std::string& line) {
-  std::size_t n = 0;
-  for (const char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 }  // namespace
 
-Progress::Progress(std::ostream& err, bool show, std::function<std::string()> line)
-    : err_(err), line_(std::move(line)) {
+Progress::Progress(std::ostream& err, bool show, std::function<std::string()> line,
+                   std::function<std::size_t()> columns)
+    : err_(err), line_(std::move(line)), columns_(std::move(columns)) {
   if (!show) return;
   // The ticker only asks: the line is made and drawn on the main thread, which serves the
   // hand-over inside the scan and while it waits for the workers.
@@ -73,8 +69,13 @@ void Progress::Print(const std::string& text) {
 }
 
 void Progress::Draw() {
-  const std::string line = line_();
-  const std::size_t columns = Columns(line);
+  std::string line = line_();
+  // One column short of the width: a line that fills the last column wraps on some terminals.
+  const std::size_t width = columns_ ? columns_() : 0;
+  if (width > 1) line = CutToColumns(line, width - 1);
+  // A terminal made narrower has cut or wrapped the last line already: blank no more than fits.
+  if (width > 1) drawn_ = std::min(drawn_, width - 1);
+  const std::size_t columns = ColumnsOf(line);
   err_ << '\r' << line;
   if (columns < drawn_) err_ << std::string(drawn_ - columns, ' ') << '\r' << line;
   err_.flush();
@@ -83,6 +84,8 @@ void Progress::Draw() {
 
 void Progress::Erase() {
   if (drawn_ == 0) return;
+  const std::size_t width = columns_ ? columns_() : 0;
+  if (width > 1) drawn_ = std::min(drawn_, width - 1);
   err_ << '\r' << std::string(drawn_, ' ') << '\r';
   err_.flush();
   drawn_ = 0;

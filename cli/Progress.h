@@ -1,5 +1,7 @@
 // The progress line of a census at a terminal: drawn on standard error once the census has run
-// for half a second, redrawn at most ten times a second, erased at the end.
+// for half a second, redrawn at most ten times a second, erased at the end. It is cut to one
+// column less than the terminal is wide (read again after the terminal is resized), so that it
+// never wraps and every redraw covers the last.
 #pragma once
 
 #include <condition_variable>
@@ -15,7 +17,9 @@ class Progress {
  public:
   // line() gives the line to draw; it runs on the main thread only, when the hand-over is
   // served. Nothing is drawn, and no thread started, unless `show`.
-  Progress(std::ostream& err, bool show, std::function<std::string()> line);
+  // columns() gives the terminal's width now (0: unknown, the line is not cut).
+  Progress(std::ostream& err, bool show, std::function<std::string()> line,
+           std::function<std::size_t()> columns = nullptr);
   // Stops (see Stop).
   ~Progress();
   Progress(const Progress&) = delete;
@@ -33,6 +37,7 @@ class Progress {
 
   std::ostream& err_;
   const std::function<std::string()> line_;
+  const std::function<std::size_t()> columns_;
   std::size_t drawn_ = 0;  // the width of the line on the terminal now (0: none)
   bool started_ = false;   // the first tick has come (main thread)
   std::mutex mutex_;

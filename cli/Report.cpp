@@ -131,8 +131,8 @@ void WriteSeparated(const std::vector<const MailBox*>& boxes, const Report& repo
   }
   if (options.total) {
     const Sums sums = Sum(report.mailBoxes);
-    out << "total" << separator << separator << sums.folders << separator << sums.files << separator
-        << Size(sums.size, options.human) << end;
+    out << separator << separator << sums.folders << separator << sums.files << separator
+        << Size(sums.size, options.human) << separator << "total" << end;
   }
 }
 
@@ -180,7 +180,8 @@ std::string HumanSize(std::uint64_t bytes) {
 
 void Write(const Report& report, const ReportOptions& options,
            const std::optional<std::string>& error, std::ostream& out) {
-  const std::vector<const MailBox*> boxes = Sorted(report, options.sort);
+  std::vector<const MailBox*> boxes = Sorted(report, options.sort);
+  if (options.reverse) std::reverse(boxes.begin(), boxes.end());
   if (options.format == Format::kJson) {
     WriteJson(boxes, report, options, error, out);
   } else {

@@ -17,8 +17,9 @@ enum class SortKey { kListOrder, kSize, kFiles, kFolders, kFolder, kAccount };
 struct ReportOptions {
   Format format = Format::kTsv;
   SortKey sort = SortKey::kListOrder;
-  bool total = false;  // a last line summing every number
-  bool human = false;  // sizes as 1.5K, 12M (TSV and CSV)
+  bool total = false;    // a last line summing every number
+  bool human = false;    // sizes as 1.5K, 12M (TSV and CSV)
+  bool reverse = false;  // the lines in the opposite order (the total stays last)
 };
 
 // One mailbox as the census found it; a number is missing where its cell stayed empty (an error
@@ -41,7 +42,8 @@ struct Report {
 std::string HumanSize(std::uint64_t bytes);
 
 // TSV: account, folder, folders, files, size, one line each (fields as Field writes them, a
-// missing number empty); the total line has the account "total" and no folder.
+// missing number empty); the total line has no account and no folder, and "total" after its
+// numbers, where du -c puts its label.
 // CSV (RFC 4180): a UTF-8 byte-order mark, a header line, the same fields, CRLF line ends; a text
 // field that begins with =, +, -, @, a tab, a CR or a NUL has a ' put before it, so that a
 // spreadsheet shows it as text and never runs it. Numbers are written as they are.

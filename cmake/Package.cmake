@@ -69,10 +69,16 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries the programs link, as dpkg-shlibdeps finds their packages; a fixed list where it
 # is missing.
+# The window's texts are Japanese: a Japanese font that fontconfig offers for its face (the
+# desktop's sans-serif), else every text is an empty box (tests/package/fonts_test.sh).
+set(PELMORA_JAPANESE_FONTS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic")
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${PELMORA_JAPANESE_FONTS}")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6, libqt6gui6, libqt6core6, libstdc++6, libc6")
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS
+         "libqt6widgets6, libqt6gui6, libqt6core6, libyaml-cpp0.7, libstdc++6, libc6, "
+         "${PELMORA_JAPANESE_FONTS}")
 endif()
 include(CPack)

@@ -1,9 +1,13 @@
 #include "cmdline/Options.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <utility>
 
+#include "cmdline/ForTerminal.h"
 #include "platform/Folders.h"
 #include "platform/Prefix.h"
 
@@ -31,6 +35,13 @@ struct Option {
   unsigned programs;    // the programs that take it
   unsigned prefixOnly;  // of those, the ones that take it only where a Wine prefix is read
   Apply apply;          // null for --help and --version, which answer instead of running
+  // Of the programs, those whose short form is `letter` (-h is --help's in the window only; the
+  // census's -h is --human-readable, as du's).
+  unsigned letterFor = kBoth;
+  // Options of one group other than 0 exclude each other (--json and --csv; -q and -v).
+  int group = 0;
+  // The values a shell completes, blank-separated; empty: a folder where the value is DIR.
+  std::string_view choices = {};
 };
 
 // A folder named relative to the working folder (no drive, no root) is made absolute against it
@@ -44,15 +55,17 @@ std::string Absolute(std::string dir) {
   return folders::AbsolutePath(dir, absolute, error) ? absolute : dir;
 }
 
+constexpr std::string_view kSortKeys = "size files folders folder account";
+constexpr std::array<std::pair<std::string_view, Order>, 5> kKeys{{
+    {"size", Order::kSize},
+    {"files", Order::kFiles},
+    {"folders", Order::kFolders},
+    {"folder", Order::kFolder},
+    {"account", Order::kAccount},
+}};
+
 std::optional<std::string> SortBy(Arguments& arguments, std::string_view key) {
   if (key.empty()) return "--sort needs a key: size, files, folders, folder or account";
-  constexpr std::array<std::pair<std::string_view, Order>, 5> kKeys{{
-      {"size", Order::kSize},
-      {"files", Order::kFiles},
-      {"folders", Order::kFolders},
-      {"folder", Order::kFolder},
-      {"account", Order::kAccount},
-  }};
   for (const auto& [name, order] : kKeys) {
     if (name == key) {
       arguments.order = order;
@@ -74,29 +87,39 @@ std::optional<std::string> PrintAs(Arguments& arguments, std::string_view) {
   return std::nullopt;
 }
 
+// The groups of options that exclude each other.
+constexpr int kFormats = 1;  // what the census prints
+constexpr int kTalk = 2;     // how much it says on standard error
+
 constexpr std::array kOptions{
     Option{"--json", 0, "", ' ', "print one JSON object: dataDir, status, rows, error (and total)",
-           kCensus, 0, PrintAs<Output::kJson>},
+           kCensus, 0, PrintAs<Output::kJson>, kBoth, kFormats},
     Option{"--csv", 0, "", ' ',
            "print CSV for spreadsheets: UTF-8 with a byte-order mark, CRLF;\n"
            "a name that begins with =, +, -, @, tab or CR gets a leading '",
-           kCensus, 0, PrintAs<Output::kCsv>},
-    Option{"--total", 'c', "", ' ', "add a last line \"total\" that sums every column", kCensus, 0,
-           Set<&Arguments::total>},
-    Option{"--human-readable", 0, "", ' ', "sizes as du -h prints them (1024-based: 1.5K, 12M)",
+           kCensus, 0, PrintAs<Output::kCsv>, kBoth, kFormats},
+    Option{"--total", 'c', "", ' ',
+           "add a last line that sums every column, labelled \"total\"\n"
+           "after its numbers, as du -c labels its own",
+           kCensus, 0, Set<&Arguments::total>},
+    Option{"--human-readable", 'h', "", ' ', "sizes as du -h prints them (1024-based: 1.5K, 12M)",
            kCensus, 0, Set<&Arguments::human>},
     Option{"--sort", 0, "KEY", '=',
            "order by size, files or folders (largest first), folder or account;\n"
            "the default is Folder.lst's order",
-           kCensus, 0, SortBy},
+           kCensus, 0, SortBy, kBoth, 0, kSortKeys},
+    Option{"--reverse", 'r', "", ' ', "print the lines in the opposite order", kCensus, 0,
+           Set<&Arguments::reverse>},
     Option{"--quiet", 'q', "", ' ', "print no warnings and no progress (errors still)", kCensus, 0,
-           Set<&Arguments::quiet>},
+           Set<&Arguments::quiet>, kBoth, kTalk},
     Option{"--verbose", 'v', "", ' ', "print the status line (the data folder) on standard error",
-           kCensus, 0, Set<&Arguments::verbose>},
+           kCensus, 0, Set<&Arguments::verbose>, kBoth, kTalk},
     Option{"--prefix", 0, "DIR", ' ', "read the Wine prefix DIR, over WINEPREFIX and the search",
            kBoth, kBoth,
            [](Arguments& a, std::string_view dir) -> std::optional<std::string> {
              if (dir.empty()) return "--prefix needs a folder";
+             if (const auto problem = prefix::Unusable(std::string(dir)))
+               return "--prefix " + std::string(dir) + ": " + *problem;
              a.prefix = std::string(dir);
              return std::nullopt;
            }},
@@ -112,7 +135,8 @@ constexpr std::array kOptions{
            "list the prefixes looked at, one a line: path, key or no key,\n"
            "DataDir, and \"used\" on the one a census reads",
            kCensus, kCensus, Set<&Arguments::listPrefixes>},
-    Option{"--help", 'h', "", ' ', "show this help and exit", kBoth, 0, nullptr},
+    // -h is the window's help; the census's -h is --human-readable, as du's.
+    Option{"--help", 'h', "", ' ', "show this help and exit", kBoth, 0, nullptr, kWindow},
     Option{"--version", 0, "", ' ', "show the version and exit", kBoth, 0, nullptr},
 };
 
@@ -121,14 +145,39 @@ bool Offered(const Option& option, Program program) {
   return (option.programs & bit) && (!(option.prefixOnly & bit) || prefix::Supported());
 }
 
-const Option* Find(Program program, std::string_view arg) {
+// The option's short form in the program, 0 for none.
+char LetterOf(const Option& option, Program program) {
+  return (option.letterFor & Bit(program)) ? option.letter : 0;
+}
+
+// The options of a long option's name: the one it names in full, else every one that it begins
+// (getopt_long's abbreviations).
+std::vector<const Option*> Matching(Program program, std::string_view name) {
+  std::vector<const Option*> found;
   for (const Option& option : kOptions) {
     if (!Offered(option, program)) continue;
-    if (arg == option.name) return &option;
-    if (option.letter && arg.size() == 2 && arg[0] == '-' && arg[1] == option.letter)
-      return &option;
+    if (option.name == name) return {&option};
+    if (option.name.starts_with(name)) found.push_back(&option);
   }
-  return nullptr;
+  return found;
+}
+
+// Why the long option `element` ("--name" or "--name=value") was refused.
+std::string LongOptionProblem(Program program, std::string_view element) {
+  const std::size_t equals = element.find('=');
+  const std::string_view name = element.substr(0, equals);
+  const std::vector<const Option*> found = Matching(program, name);
+  if (found.empty()) return "unknown option " + std::string(name);
+  if (found.size() > 1) {
+    std::string text = "option " + std::string(name) + " is ambiguous: it begins";
+    for (std::size_t i = 0; i < found.size(); ++i)
+      text += (i == 0 ? " " : i + 1 == found.size() ? " and " : ", ") + std::string(found[i]->name);
+    return text;
+  }
+  const Option& option = *found.front();
+  if (option.value.empty()) return std::string(option.name) + " takes no value";
+  Arguments ignored;
+  return option.apply(ignored, "").value_or(std::string(option.name) + " needs a value");
 }
 
 // The options' lines of the help: the option, then its text, the continuations under it.
@@ -136,7 +185,8 @@ std::string OptionLines(Program program) {
   std::string text;
   for (const Option& option : kOptions) {
     if (!Offered(option, program)) continue;
-    std::string left = option.letter ? std::string("-") + option.letter + ", " : "    ";
+    const char letter = LetterOf(option, program);
+    std::string left = letter ? std::string("-") + letter + ", " : "    ";
     left += option.name;
     if (!option.value.empty()) left += option.glue + std::string(option.value);
     left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
@@ -178,8 +228,9 @@ std::string WindowHelp() {
 
 std::string CensusHelp() {
   std::string text =
-      "usage: pelmora-census [OPTION]...\n"
-      "Lists every mailbox of the mail client's data folder (the registry's DataDir, or DIR):\n"
+      "usage: pelmora-census [OPTION]... [DIR]\n"
+      "Lists every mailbox of the mail client's data folder (the registry's DataDir, or DIR,\n"
+      "as --data-dir DIR names it):\n"
       "account, folder, folder count, file count and size in bytes, tab-separated, one line\n"
       "per mailbox, in plain digits.\n"
       "A field is printed as it stands unless it holds a control character or a backslash\n"
@@ -193,6 +244,8 @@ std::string CensusHelp() {
   }
   text += OptionLines(Program::kCensus);
   text +=
+      "\nShort options may be bundled (-cqh), a long option shortened to any unambiguous\n"
+      "beginning (--hum), and \"--\" ends the options.\n"
       "\nExit status:\n"
       "  0  the census ran and every folder could be read\n"
       "  1  an error ended the census, or some folder or file could not be read\n"
@@ -215,33 +268,131 @@ std::string_view NameOf(Program program) {
 std::optional<Answer> Parse(Program program, const std::vector<std::string>& args,
                             Arguments& arguments) {
   const std::string_view name = NameOf(program);
+  const auto refuse = [name](std::string_view problem) {
+    return UsageError(name, ForTerminal(problem));
+  };
+  // What getopt_long is given: each option's name without its dashes, and what it returns for
+  // it (the letter where it has one, else 256 and more); ':' first, so that a missing value is
+  // told from an unknown option.
+  constexpr int kLongOnly = 256;
+  std::vector<const Option*> taken;
+  std::vector<std::string> names;
+  names.reserve(kOptions.size());
+  std::vector<option> longs;
+  std::string shorts = ":";
+  for (const Option& o : kOptions) {
+    if (!Offered(o, program)) continue;
+    const char letter = LetterOf(o, program);
+    const int returned = letter ? letter : kLongOnly + static_cast<int>(taken.size());
+    taken.push_back(&o);
+    names.emplace_back(o.name.substr(2));
+    longs.push_back({names.back().c_str(), o.value.empty() ? no_argument : required_argument,
+                     nullptr, returned});
+    if (letter) shorts += std::string(1, letter) + (o.value.empty() ? "" : ":");
+  }
+  longs.push_back({nullptr, 0, nullptr, 0});
+  const auto byReturn = [&](int returned) -> const Option* {
+    if (returned >= kLongOnly) {
+      const auto at = static_cast<std::size_t>(returned - kLongOnly);
+      return at < taken.size() ? taken[at] : nullptr;
+    }
+    for (const Option* o : taken) {
+      if (LetterOf(*o, program) == returned && returned != 0) return o;
+    }
+    return nullptr;
+  };
+
+  // getopt_long keeps its place in globals, and reorders its copy of the arguments.
+  static std::mutex parsing;
+  const std::lock_guard lock(parsing);
+  std::vector<std::string> copies{std::string(name)};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+  optind = 0;  // start afresh, the reordering's state too
+  opterr = 0;  // the refusals are ours
+
   bool help = false, version = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    std::optional<std::string_view> value;
-    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-      value = arg.substr(equals + 1);
-      arg = arg.substr(0, equals);
+  std::array<const Option*, 8> inGroup{};
+  std::optional<std::string> conflict;
+  int returned;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): its globals are used under the lock above only
+  while ((returned = getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), nullptr)) != -1) {
+    if (returned == '?' || returned == ':') {
+      const Option* letter = optopt > 0 && optopt < kLongOnly ? byReturn(optopt) : nullptr;
+      if (optopt > 0 && optopt < kLongOnly && !letter)
+        return refuse("unknown option -" + std::string(1, static_cast<char>(optopt)));
+      // A short option is refused only for a missing value; otherwise the long one just read.
+      const std::string_view element = argv[static_cast<std::size_t>(optind - 1)];
+      if (letter && !letter->value.empty() && returned == ':' && !element.starts_with("--")) {
+        Arguments ignored;
+        return refuse(letter->apply(ignored, "")
+                          .value_or("-" + std::string(1, letter->letter) + " needs a value"));
+      }
+      if (element.starts_with("--")) return refuse(LongOptionProblem(program, element));
+      return refuse("cannot read the option " + std::string(element));
     }
-    const Option* option = Find(program, arg);
-    if (!option) return UnknownArgument(name, args[i]);
-    if (option->value.empty() && value)
-      return UsageError(name, std::string(arg) + " takes no value");
-    if (!option->value.empty() && !value) {
-      // Missing: the option says what it needs, as for an empty value.
-      value = i + 1 == args.size() ? std::string_view() : std::string_view(args[++i]);
+    const Option* o = byReturn(returned);
+    if (!o) return refuse("cannot read the options");
+    if (o->group != 0) {
+      const Option*& first = inGroup[static_cast<std::size_t>(o->group) % inGroup.size()];
+      if (first && first != o && !conflict)
+        conflict =
+            std::string(first->name) + " and " + std::string(o->name) + " exclude each other";
+      if (!first) first = o;
     }
-    if (option->name == "--help") {
+    if (o->name == "--help") {
       help = true;
-    } else if (option->name == "--version") {
+    } else if (o->name == "--version") {
       version = true;
-    } else if (const auto problem = option->apply(arguments, value.value_or(""))) {
-      return UsageError(name, *problem);
+    } else if (const auto problem = o->apply(arguments, optarg ? optarg : "")) {
+      return refuse(*problem);
     }
+  }
+  // The operands, in their order (getopt_long has put them last; "--" ends the options).
+  bool folderGiven = false;
+  for (int i = optind; i < argc; ++i) {
+    const std::string_view operand = argv[static_cast<std::size_t>(i)];
+    if (!TakesFolderOperand(program) || folderGiven)
+      return refuse("unexpected argument " + std::string(operand));
+    if (arguments.dataDir)
+      return refuse("the data folder is given twice: by --data-dir and as " + std::string(operand));
+    if (operand.empty()) return refuse("the data folder named is empty");
+    folderGiven = true;
+    arguments.dataDir = Absolute(std::string(operand));
   }
   if (help) return HelpAnswer(Help(program));
   if (version) return VersionAnswer(name);
+  if (conflict) return refuse(*conflict);
   return std::nullopt;
+}
+
+bool TakesFolderOperand(Program program) {
+  return program == Program::kCensus;
+}
+
+std::vector<OptionInfo> Described(Program program) {
+  std::vector<OptionInfo> described;
+  for (const Option& o : kOptions) {
+    if (!Offered(o, program)) continue;
+    OptionInfo info;
+    info.name = o.name;
+    info.letter = LetterOf(o, program);
+    info.value = o.value;
+    for (std::string_view rest = o.choices; !rest.empty();) {
+      const std::size_t blank = rest.find(' ');
+      info.choices.emplace_back(rest.substr(0, blank));
+      rest = blank == rest.npos ? std::string_view() : rest.substr(blank + 1);
+    }
+    info.help = o.help.substr(0, o.help.find('\n'));
+    while (!info.help.empty() && (info.help.back() == ';' || info.help.back() == ','))
+      info.help.pop_back();
+    info.group = o.group;
+    described.push_back(std::move(info));
+  }
+  return described;
 }
 
 std::string Help(Program program) {

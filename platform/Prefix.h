@@ -39,6 +39,9 @@ struct Listing {
   // its order.
   std::vector<Candidate> candidates;
   bool given = false;
+  // Where the search looked, as a person names the places ("~/.wine", "Bottles (...)"); empty
+  // when a prefix was given.
+  std::vector<std::string> places;
 };
 
 // What a program started now would read the value `name` under `key` from: `given` (--prefix),
@@ -48,6 +51,17 @@ Listing Look(const std::optional<std::string>& given, std::string_view key, std:
 
 // The prefix Look marks used, else ~/.wine, as At makes it.
 Prefix Choose(const std::optional<std::string>& given, std::string_view key, std::string_view name);
+// The same for a listing Look made.
+Prefix ChooseFrom(const Listing& listing);
+
+// Why dir cannot be read as a Wine prefix: "there is no folder DIR", "DIR is not a folder", "DIR
+// holds no user.reg"; nothing when it can (and on Windows).
+std::optional<std::string> Unusable(const std::string& dir);
+
+// When path begins with a drive letter that the prefix in use maps to no folder (no link in its
+// dosdevices, or one that leads nowhere): a clause that says so, naming the prefix. Nothing
+// otherwise, and on Windows.
+std::optional<std::string> UnmappedDrive(std::string_view path);
 
 // Makes prefix the one the registry, the drive mapping and the code page read from now on. The
 // programs call it once at start, before any other thread runs (tests: between cases). Every

@@ -176,7 +176,26 @@ void TPelmoraMain::PopupMenu1Popup() {
 }
 
 void TPelmoraMain::ScanMailBoxes() {
-  pelmora::ScanMailBoxes(FCensus, FRegistry, FGivenDataDir);
+  if (FScanning) {
+    // Handled while a scan pumps: the running scan stops at once, as an outer scan does (D1), and
+    // one newer scan runs when its pump has unwound. More requests before then change nothing.
+    if (!FScanAsked) {
+      FScanAsked = true;
+      FCensus.BeginScan();
+    }
+    return;
+  }
+  FScanning = true;
+  struct Done {
+    TPelmoraMain& main;
+    ~Done() { main.FScanning = main.FScanAsked = false; }
+  } done{*this};
+  // A close query completed meanwhile has released what a scan would use (D2): none is begun.
+  const int closeQueries = FCloseQueries;
+  do {
+    FScanAsked = false;
+    pelmora::ScanMailBoxes(FCensus, FRegistry, FGivenDataDir);
+  } while (FScanAsked && closeQueries == FCloseQueries);
 }
 
 void TPelmoraMain::SetStatus(const std::string& text) {

@@ -66,6 +66,7 @@ class TPelmoraMain : public tk::EventSink, public CensusHost {
  private:
   tk::ListView& ListView1() { return FForm->ListView1(); }
   tk::StatusBar& StatusBar1() { return FForm->StatusBar1(); }
+  // A scan, or, while one runs, the request for one newer scan (D42).
   void ScanMailBoxes();
   void SaveSettings();  // FormCloseQuery's writes, in order; throws at the first that fails
   void OpenFolder();
@@ -89,6 +90,11 @@ class TPelmoraMain : public tk::EventSink, public CensusHost {
   // nothing the query released. Its workers' sizes still land: when the close is called off (a
   // log-off), the rows live on.
   int FCloseQueries = 0;
+  // A scan runs (the loop of ScanMailBoxes is on the stack), and a Refresh or the start timer
+  // handled while it pumps has asked for one newer scan. Requests made before that scan starts
+  // are one.
+  bool FScanning = false;
+  bool FScanAsked = false;
   // A close query could not save the settings and refused the close; the next one closes even
   // when it still cannot save, so that the user is never trapped.
   bool FSaveRefused = false;

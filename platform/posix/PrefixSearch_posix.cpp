@@ -6,9 +6,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -18,8 +21,15 @@
 namespace pelmora::posix {
 namespace {
 
-// Lutris's game files are a few hundred bytes; more is not one of them.
-constexpr size_t kMaxGameFile = 1u << 16;
+// The managers' own files (Lutris's game files, Bottles' data.yml, Steam's libraryfolders.vdf)
+// are a few hundred bytes to a few KiB; more is not one of them.
+constexpr size_t kMaxManagerFile = 1u << 16;
+constexpr size_t kMaxLibraries = 256;
+constexpr size_t kMaxVdfDepth = 32;
+
+constexpr const char* kBottlesFlatpak = ".var/app/com.usebottles.bottles/data";
+constexpr const char* kLutrisFlatpak = ".var/app/net.lutris.Lutris";
+constexpr const char* kSteamFlatpak = ".var/app/com.valvesoftware.Steam/.local/share/Steam";
 
 // The names in folder that are folders (links followed), in byte order.
 std::vector<std::string> SubFolders(const std::string& folder) {
@@ -39,63 +49,121 @@ std::vector<std::string> SubFolders(const std::string& folder) {
   return names;
 }
 
-// The first bytes of a regular file (never a FIFO's writer waited for), "" for anything else.
+// A regular file's bytes when it holds at most kMaxManagerFile (never a FIFO's writer waited
+// for); "" for anything else, a longer file too.
 std::string SmallFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {};
   std::string bytes;
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes.resize(kMaxGameFile);
-    ssize_t n;
-    while ((n = read(fd, bytes.data(), bytes.size())) < 0 && errno == EINTR) {
+    bytes.resize(kMaxManagerFile + 1);
+    size_t have = 0;
+    while (have < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
     }
-    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    bytes.resize(have > kMaxManagerFile ? 0 : have);
   }
   close(fd);
   return bytes;
 }
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
+// A folder a manager's file names: absolute, or below the home with "~/".
+std::string FolderNamed(const std::string& value, const std::string& home) {
+  if (value.starts_with("~/")) return home + value.substr(1);
+  return value.starts_with('/') ? value : std::string();
 }
 
-// The `prefix:` under the top-level `game:` of a Lutris game file; "" when it has none.
-std::string LutrisPrefix(const std::string& file, const std::string& home) {
-  const std::string text = SmallFile(file);
-  bool inGame = false;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + at, end - at);
-    at = end + 1;
-    if (Trimmed(line).empty() || Trimmed(line).starts_with('#')) continue;
-    if (line.front() != ' ' && line.front() != '\t') {
-      inGame = Trimmed(line) == "game:";
-      continue;
-    }
-    const std::string_view entry = Trimmed(line);
-    if (!inGame || !entry.starts_with("prefix:")) continue;
-    std::string_view value = Trimmed(entry.substr(7));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front()) {
-      value = value.substr(1, value.size() - 2);
-    }
-    if (value.starts_with("~/")) return home + std::string(value.substr(1));
-    return std::string(value);
+// The scalar at `key` of the top-level mapping (of its `section` mapping, when given) of a YAML
+// document; "" when there is none or the document cannot be read.
+std::string YamlScalar(std::string_view yaml, const char* section, const char* key) {
+  try {
+    const YAML::Node root = YAML::Load(std::string(yaml));
+    if (!root || !root.IsMap()) return {};
+    const YAML::Node within = section ? root[section] : root;
+    if (!within || !within.IsMap()) return {};
+    const YAML::Node value = within[key];
+    if (!value || !value.IsScalar()) return {};
+    return value.Scalar();
+  } catch (const std::exception&) {
+    return {};
   }
-  return {};
 }
+
+bool SameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Valve's KeyValues text, token by token: quoted strings (with \\, \", \n and \t), bare
+// words, braces; // comments and [$CONDITION] marks are passed over.
+class VdfTokens {
+ public:
+  enum Kind { kEnd, kString, kOpen, kClose };
+  explicit VdfTokens(std::string_view text) : text_(text) {}
+
+  Kind Next(std::string& value) {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        ++at_;
+      } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '/') {
+        const size_t end = text_.find('\n', at_);
+        at_ = end == std::string_view::npos ? text_.size() : end;
+      } else if (c == '[') {
+        const size_t end = text_.find(']', at_);
+        at_ = end == std::string_view::npos ? text_.size() : end + 1;
+      } else {
+        break;
+      }
+    }
+    value.clear();
+    if (at_ >= text_.size()) return kEnd;
+    const char c = text_[at_];
+    if (c == '{' || c == '}') {
+      ++at_;
+      return c == '{' ? kOpen : kClose;
+    }
+    if (c == '"') {
+      for (++at_; at_ < text_.size() && text_[at_] != '"'; ++at_) {
+        char d = text_[at_];
+        if (d == '\\' && at_ + 1 < text_.size()) {
+          const char e = text_[at_ + 1];
+          if (e == '\\' || e == '"' || e == 'n' || e == 't') {
+            d = e == 'n' ? '\n' : e == 't' ? '\t' : e;
+            ++at_;
+          }
+        }
+        value += d;
+      }
+      ++at_;  // the closing quote
+      return kString;
+    }
+    while (at_ < text_.size()) {
+      const char d = text_[at_];
+      if (d == ' ' || d == '\t' || d == '\r' || d == '\n' || d == '"' || d == '{' || d == '}')
+        break;
+      value += d;
+      ++at_;
+    }
+    return kString;
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
 
 // Gathers the candidates in order, each folder once.
 class Search {
  public:
-  Search(const std::string& home, std::string_view key, std::string_view name)
-      : home_(home), key_(key), name_(name) {}
+  Search(const SearchRoots& roots, std::string_view key, std::string_view name)
+      : roots_(roots), key_(key), name_(name) {}
 
   void Folder(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -109,14 +177,19 @@ class Search {
     found_.push_back(LookAt(path, key_, name_));
   }
 
-  // Each folder below home's `below`, with `inside` appended ("/pfx").
-  void Each(const std::string& below, const std::string& inside = {}) {
-    const std::string parent = home_ + "/" + below;
+  // Each folder below parent, with `inside` appended ("/pfx").
+  void Each(const std::string& parent, const std::string& inside = {}) {
+    if (parent.empty()) return;
     for (const std::string& name : SubFolders(parent)) Folder(parent + "/" + name + inside);
   }
 
-  void LutrisGames(const std::string& below) {
-    const std::string folder = home_ + "/" + below;
+  // Bottles keeping its data in `data` (DATA/bottles): its bottles, then those of its custom path.
+  void Bottles(const std::string& data) {
+    Each(data + "/bottles");
+    Each(FolderNamed(BottlesCustomPath(SmallFile(data + "/data.yml"), roots_.home), roots_.home));
+  }
+
+  void LutrisGames(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     std::vector<std::string> games;
@@ -127,19 +200,40 @@ class Search {
     closedir(dir);
     std::sort(games.begin(), games.end());
     for (const std::string& game : games) {
-      const std::string prefix = LutrisPrefix(folder + "/" + game, home_);
+      const std::string prefix = LutrisGamePrefix(SmallFile(folder + "/" + game), roots_.home);
       if (prefix.starts_with('/')) Folder(prefix);
+    }
+  }
+
+  // A Steam folder: its own Proton prefixes, then those of every library it lists.
+  void Steam(const std::string& steam) {
+    Each(steam + "/steamapps/compatdata", "/pfx");
+    std::string vdf = SmallFile(steam + "/steamapps/libraryfolders.vdf");
+    if (vdf.empty()) vdf = SmallFile(steam + "/config/libraryfolders.vdf");
+    for (const std::string& library : SteamLibraryPaths(vdf)) {
+      if (library.starts_with('/')) Each(library + "/steamapps/compatdata", "/pfx");
     }
   }
 
   std::vector<PrefixCandidate> Take() { return std::move(found_); }
 
  private:
-  const std::string home_;
+  const SearchRoots& roots_;
   const std::string key_, name_;
   std::set<std::pair<dev_t, ino_t>> seen_;
   std::vector<PrefixCandidate> found_;
 };
+
+// Each of the XDG folder (when set) and the default, once.
+std::vector<std::string> Both(const std::string& xdg, const std::string& fallback) {
+  if (xdg == fallback) return {fallback};
+  return {xdg, fallback};
+}
+
+std::string Variable(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/' ? std::string(value) : fallback;
+}
 
 }  // namespace
 
@@ -156,20 +250,95 @@ PrefixCandidate LookAt(const std::string& prefix, std::string_view key, std::str
   return candidate;
 }
 
+SearchRoots SearchRoots::For(const std::string& home) {
+  return {home, Variable("XDG_DATA_HOME", home + "/.local/share"),
+          Variable("XDG_CONFIG_HOME", home + "/.config")};
+}
+
+std::vector<PrefixCandidate> FindPrefixes(const SearchRoots& roots, std::string_view key,
+                                          std::string_view name) {
+  const std::string& home = roots.home;
+  const std::vector<std::string> data = Both(roots.dataHome, home + "/.local/share");
+  const std::vector<std::string> config = Both(roots.configHome, home + "/.config");
+  Search search(roots, key, name);
+  search.Folder(home + "/.wine");
+  for (const std::string& d : data) search.Bottles(d + "/bottles");
+  search.Bottles(home + "/" + kBottlesFlatpak + "/bottles");
+  for (const std::string& c : config) search.LutrisGames(c + "/lutris/games");
+  for (const std::string& d : data) search.LutrisGames(d + "/lutris/games");
+  search.LutrisGames(home + "/" + kLutrisFlatpak + "/config/lutris/games");
+  search.LutrisGames(home + "/" + kLutrisFlatpak + "/data/lutris/games");
+  search.Each(home + "/Games");
+  search.Each(home + "/.PlayOnLinux/wineprefix");
+  search.Each(home + "/.cxoffice");
+  search.Steam(home + "/.steam/steam");
+  for (const std::string& d : data) search.Steam(d + "/Steam");
+  search.Steam(home + "/" + kSteamFlatpak);
+  return search.Take();
+}
+
 std::vector<PrefixCandidate> FindPrefixes(const std::string& home, std::string_view key,
                                           std::string_view name) {
-  Search search(home, key, name);
-  search.Folder(home + "/.wine");
-  search.Each(".local/share/bottles/bottles");
-  search.Each(".var/app/com.usebottles.bottles/data/bottles/bottles");
-  search.LutrisGames(".config/lutris/games");
-  search.LutrisGames(".local/share/lutris/games");
-  search.Each("Games");
-  search.Each(".PlayOnLinux/wineprefix");
-  search.Each(".cxoffice");
-  search.Each(".steam/steam/steamapps/compatdata", "/pfx");
-  search.Each(".local/share/Steam/steamapps/compatdata", "/pfx");
-  return search.Take();
+  return FindPrefixes(SearchRoots::For(home), key, name);
+}
+
+std::vector<std::string> PlacesLookedAt(const SearchRoots& roots) {
+  const std::string& home = roots.home;
+  const auto shown = [&home](const std::string& path) {
+    return path.starts_with(home + "/") ? "~" + path.substr(home.size()) : path;
+  };
+  std::string data, config;
+  for (const std::string& d : Both(roots.dataHome, home + "/.local/share"))
+    data += (data.empty() ? "" : ", ") + shown(d);
+  for (const std::string& c : Both(roots.configHome, home + "/.config"))
+    config += (config.empty() ? "" : ", ") + shown(c);
+  return {
+      "~/.wine",
+      "Bottles (bottles in " + data + " and its Flatpak's, custom_bottles_path)",
+      "Lutris (game files in " + config + ", " + data + " and its Flatpak's; ~/Games)",
+      "PlayOnLinux (~/.PlayOnLinux)",
+      "CrossOver (~/.cxoffice)",
+      "Steam (~/.steam/steam, Steam in " + data +
+          ", the Flatpak's, and the libraries of libraryfolders.vdf)",
+  };
+}
+
+std::string LutrisGamePrefix(std::string_view yaml, const std::string& home) {
+  return FolderNamed(YamlScalar(yaml, "game", "prefix"), home);
+}
+
+std::string BottlesCustomPath(std::string_view yaml, const std::string& home) {
+  return FolderNamed(YamlScalar(yaml, nullptr, "custom_bottles_path"), home);
+}
+
+std::vector<std::string> SteamLibraryPaths(std::string_view vdf) {
+  std::vector<std::string> paths;
+  std::vector<std::string> keys;  // the blocks we are in, outermost first
+  VdfTokens tokens(vdf);
+  std::string key, value;
+  while (paths.size() < kMaxLibraries) {
+    VdfTokens::Kind kind = tokens.Next(key);
+    if (kind == VdfTokens::kEnd) break;
+    if (kind == VdfTokens::kClose) {
+      if (keys.empty()) break;
+      keys.pop_back();
+      continue;
+    }
+    if (kind == VdfTokens::kOpen) break;  // a block without a name: not Steam's file
+    kind = tokens.Next(value);
+    if (kind == VdfTokens::kOpen) {
+      if (keys.size() >= kMaxVdfDepth) break;
+      keys.push_back(key);
+      continue;
+    }
+    if (kind != VdfTokens::kString) break;
+    const bool inLibraries = !keys.empty() && SameWord(keys.front(), "libraryfolders");
+    const bool numbered = !key.empty() && std::all_of(key.begin(), key.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+    if (inLibraries && keys.size() == 2 && SameWord(key, "path")) paths.push_back(value);
+    if (inLibraries && keys.size() == 1 && numbered) paths.push_back(value);  // the older form
+  }
+  return paths;
 }
 
 int ChoosePrefix(const std::vector<PrefixCandidate>& candidates) {

@@ -1,6 +1,9 @@
 // The prefix in use on Linux: given, named by the environment, or found; chosen once.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <forward_list>
 #include <mutex>
@@ -51,8 +54,9 @@ Listing Look(const std::optional<std::string>& given, std::string_view key, std:
     listing.candidates.push_back({found.path, found.holdsKey, found.text, true});
     return listing;
   }
-  const std::vector<posix::PrefixCandidate> found =
-      posix::FindPrefixes(posix::HomeFolder(), key, name);
+  const posix::SearchRoots roots = posix::SearchRoots::For(posix::HomeFolder());
+  const std::vector<posix::PrefixCandidate> found = posix::FindPrefixes(roots, key, name);
+  listing.places = posix::PlacesLookedAt(roots);
   const int chosen = posix::ChoosePrefix(found);
   for (size_t i = 0; i < found.size(); ++i) {
     listing.candidates.push_back(
@@ -63,10 +67,39 @@ Listing Look(const std::optional<std::string>& given, std::string_view key, std:
 
 Prefix Choose(const std::optional<std::string>& given, std::string_view key,
               std::string_view name) {
-  for (const Candidate& c : Look(given, key, name).candidates) {
+  return ChooseFrom(Look(given, key, name));
+}
+
+Prefix ChooseFrom(const Listing& listing) {
+  for (const Candidate& c : listing.candidates) {
     if (c.used) return At(c.path);
   }
   return At(posix::HomeFolder() + "/.wine");
+}
+
+std::optional<std::string> Unusable(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) return "there is no folder " + dir;
+  if (!S_ISDIR(st.st_mode)) return dir + " is not a folder";
+  if (stat((dir + "/user.reg").c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return dir + " holds no user.reg (it is no Wine prefix)";
+  return std::nullopt;
+}
+
+std::optional<std::string> UnmappedDrive(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])))
+    return std::nullopt;
+  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+  const Prefix& prefix = InUse();
+  const std::string link = prefix.drives + letter + ":";
+  struct stat st {};
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (lstat(link.c_str(), &st) != 0)
+    return std::string("the Wine prefix ") + prefix.path + " maps no drive " + upper + ":";
+  if (stat(link.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return std::string("drive ") + upper + ": of the Wine prefix " + prefix.path +
+           " leads to no folder";
+  return std::nullopt;
 }
 
 void Use(Prefix prefix) {

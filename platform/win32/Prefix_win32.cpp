@@ -20,6 +20,18 @@ Prefix Choose(const std::optional<std::string>&, std::string_view, std::string_v
   return {};
 }
 
+Prefix ChooseFrom(const Listing&) {
+  return {};
+}
+
+std::optional<std::string> Unusable(const std::string&) {
+  return std::nullopt;
+}
+
+std::optional<std::string> UnmappedDrive(std::string_view) {
+  return std::nullopt;
+}
+
 void Use(Prefix) {}
 
 const Prefix& InUse() {

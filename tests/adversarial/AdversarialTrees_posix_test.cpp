@@ -326,8 +326,11 @@ TEST_P(AdversarialTrees, EndsWithTheProgramsTextsAndBoundedMemory) {
     // stderr: a warning for each thing that could not be read, then the status line, or the
     // error line when there is one.
     std::vector<std::string> err;
+    // (and, after a status of no data folder, the hint of where to look next).
     for (const std::string& line : Lines(r.err))
-      if (!line.starts_with("pelmora-census: cannot read '")) err.push_back(line);
+      if (!line.starts_with("pelmora-census: cannot read '") &&
+          !line.starts_with("pelmora-census: the Wine prefix "))
+        err.push_back(line);
     ASSERT_EQ(err.size(), 1u) << r.err.substr(0, 4000);
     if (e.errorPart.empty()) {
       std::string status = e.statusText;

@@ -232,14 +232,15 @@ def main():
          lambda e: e == "pelmora-census: データフォルダ：%s%s\n" % (
              data_arg(data), "\\" if WINE else "/")),
         ("no data folder", [], False, 3, lambda o: o == "",
-         lambda e: e == "pelmora-census: データフォルダが見つかりません。\n"),
+         lambda e: e.startswith("pelmora-census: データフォルダが見つかりません。\n") and
+         (e.count("\n") == 1 if WINE else "(WINEPREFIX) holds no DataDir" in e)),
         ("error", ["--data-dir", data_arg(os.path.join(root, "none"))], False, 1, None,
          lambda e: e.startswith("pelmora-census: ファイル ") and not e.endswith(" \n")
          and e.count("\n") == 1),
         ("usage", ["--sort=name"], False, 2, None,
          lambda e: e.startswith("pelmora-census: --sort takes")),
         ("total", ["--total"] + given, False, 0,
-         lambda o: o.endswith("total\t\t2\t8\t2003134\n"), None),
+         lambda o: o.endswith("\n\t\t2\t8\t2003134\ttotal\n"), None),
         ("human sizes", ["--human-readable", "-c"] + given, False, 0,
          lambda o: [l.split("\t")[4] for l in o.splitlines()] == ["3.0K", "2.0M", "43", "2.0M"],
          None),

@@ -291,6 +291,12 @@ def census(cmd, env):
 # What Wine itself says on standard error (its client and debug channels), not the program.
 WINE_NOISE = re.compile(r"^(wine client error:|[0-9a-f]{4}:(err|fixme|warn|trace):).*(\n|$)", re.M)
 OPEN_ERROR = re.compile(r"(ファイル .*? は開けません。 ).*$", re.M)
+# What only the Linux build says, of the Wine prefix it reads: where to look when it holds no
+# DataDir, and a drive letter it maps to no folder.
+PREFIX_HINT = re.compile(r"^pelmora-census: (the Wine prefix .* holds no DataDir|none of the [0-9]+ "
+                         r"Wine prefix).*(\n|$)", re.M)
+DRIVE_HINT = re.compile(r" \((the Wine prefix .* maps no drive|drive .: of the Wine prefix).*; "
+                        r"--prefix DIR reads another\)$", re.M)
 
 
 def fields(result, replace=None):
@@ -303,7 +309,8 @@ def fields(result, replace=None):
         # message table on Windows): each build words it as its system does, so only the rest of
         # the message is compared.
         return OPEN_ERROR.sub(r"\1(the system's text)", text)
-    out = {"exit code": result["exit"], "stderr": fix(WINE_NOISE.sub("", result["stderr"]))}
+    stderr = DRIVE_HINT.sub("", PREFIX_HINT.sub("", WINE_NOISE.sub("", result["stderr"])))
+    out = {"exit code": result["exit"], "stderr": fix(stderr)}
     try:
         report = json.loads(result["stdout"])
     except ValueError:

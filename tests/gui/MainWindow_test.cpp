@@ -360,6 +360,69 @@ TEST_F(MainWindowTest, ARefreshInsideAScanRunsInFullAndTheOuterScanStops) {
   EXPECT_EQ(calls, 3);
 }
 
+// Holding F5: a burst of Refreshes handled while a scan runs asks for one newer scan, not one
+// each; the list ends whole, and the window is idle at once (D42).
+TEST_F(MainWindowTest, ABurstOfRefreshesWhileAScanRunsAsksForOneNewerScan) {
+  Start();
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+  const auto refresh = [&] { form().Fire(Event::kRefresh1Click); };
+  int before = registry_.reads;
+  for (int i = 0; i < 1000; ++i) app_.Post(refresh);
+  form().Fire(Event::kRefresh1Click);
+  EXPECT_EQ(registry_.reads - before, 2);  // the Refresh's own scan, then one newer
+  EXPECT_TRUE(app_.posted.empty());
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+
+  // Key repeats spread over the scans, one a pump: each scan that meets one gives way to one
+  // newer scan, never to one per repeat, and the last runs in full.
+  int repeats = 0;
+  std::function<void()> repeat = [&] {
+    form().Fire(Event::kRefresh1Click);
+    if (++repeats < 50) app_.Post(repeat);
+  };
+  before = registry_.reads;
+  app_.Post(repeat);
+  form().Fire(Event::kRefresh1Click);
+  EXPECT_EQ(repeats, 50);
+  EXPECT_LE(registry_.reads - before, 51);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+  EXPECT_TRUE(app_.errors.empty());
+}
+
+// File > Exit amid the burst: the running scan stops (D2) and no newer scan is begun for the
+// Refreshes before or after it.
+TEST_F(MainWindowTest, AnExitAmidARefreshBurstEndsTheScansAtOnce) {
+  Start();
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+  const auto refresh = [&] { form().Fire(Event::kRefresh1Click); };
+  for (int i = 0; i < 500; ++i) app_.Post(refresh);
+  app_.Post([&] { form().Fire(Event::kExit1Click); });
+  for (int i = 0; i < 500; ++i) app_.Post(refresh);
+  const int before = registry_.reads;
+  const auto start = std::chrono::steady_clock::now();
+  form().Fire(Event::kRefresh1Click);
+  EXPECT_TRUE(form().closed);
+  EXPECT_EQ(registry_.reads - before, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(app_.errors.empty());
+}
+
+// The start timer's tick handled inside a Refresh's scan is a request like a Refresh: one newer
+// scan, not one inside the other.
+TEST_F(MainWindowTest, TheStartTimerInsideAScanAsksForOneNewerScanToo) {
+  Create();
+  form().Show();
+  app_.Post([&] { form().Fire(Event::kTimer1Timer); });
+  app_.Post([&] { form().Fire(Event::kRefresh1Click); });
+  form().Fire(Event::kRefresh1Click);
+  EXPECT_EQ(registry_.reads, 2);
+  EXPECT_FALSE(form().timer.enabled);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
+  ASSERT_TRUE(PumpUntil([&] { return SizesShown(); }));
+}
+
 TEST_F(MainWindowTest, ACloseInsideAScanSavesAtOnceAndTheScanStopsWithoutWorkers) {
   auto fs = std::make_shared<HeldFileSystem>();
   std::weak_ptr<HeldFileSystem> watch = fs;

@@ -26,9 +26,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # A CMake list in the description would start lines with ";".
 if field Description | grep -q '^ *;'; then fail "Description: $(field Description)"; fi
 field Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt 6 widgets: $(field Depends)"
+field Depends | grep -q 'fonts-ipafont-gothic' || fail "Depends lacks a Japanese font: $(field Depends)"
 field Recommends | grep -qw 'xdg-utils' || fail "Recommends lacks xdg-utils: $(field Recommends)"
 
-id=org.example.pelmora
+id=io.github.pelmora.pelmora
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 expected=(./usr/bin/pelmora ./usr/bin/pelmora-census
           ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml
@@ -36,6 +37,12 @@ expected=(./usr/bin/pelmora ./usr/bin/pelmora-census
           ./usr/share/doc/pelmora/copyright ./usr/share/doc/pelmora/changelog.Debian.gz
           ./usr/share/lintian/overrides/pelmora
           ./usr/share/man/man1/pelmora.1.gz ./usr/share/man/man1/pelmora-census.1.gz)
+# Both programs' completions, made from the options table.
+for program in pelmora pelmora-census; do
+  expected+=("./usr/share/bash-completion/completions/$program"
+             "./usr/share/zsh/vendor-completions/_$program"
+             "./usr/share/fish/vendor_completions.d/$program.fish")
+done
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/pelmora.png")
 done

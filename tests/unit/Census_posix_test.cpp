@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -167,7 +168,9 @@ TEST_F(Census, AnErrorPrintsTheRowsSoFarThenItsText) {
       RunCensus(sample_.Path() / "prefix", "--data-dir '" + (scratch_ / "data") + "'", scratch_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "\tok\t0\t0\t\n\tbad\\tname\t\t\t\n");
-  EXPECT_EQ(r.err, "pelmora-census: パスに無効な文字が含まれています\n");
+  // The path first, as du names what it could not read; its control bytes escaped.
+  EXPECT_EQ(r.err, "pelmora-census: '" + (scratch_ / "data") +
+                       "/bad\\x09name': パスに無効な文字が含まれています\n");
 
   const Result json = RunCensus(sample_.Path() / "prefix",
                                 "--json --data-dir '" + (scratch_ / "nowhere") + "'", scratch_);
@@ -229,7 +232,13 @@ TEST_F(Census, PathsFollowWindowsRules) {
 TEST_F(Census, NoDataFolderEndsWithItsOwnStatus) {
   const Result r = RunCensus(scratch_.Path(), "--json", scratch_);  // an empty prefix
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "pelmora-census: データフォルダが見つかりません。\n");
+  // The Parts' status, then where to look next: the prefix given has no DataDir.
+  EXPECT_TRUE(
+      r.err.starts_with("pelmora-census: データフォルダが見つかりません。\n"
+                        "pelmora-census: the Wine prefix "))
+      << r.err;
+  EXPECT_NE(r.err.find("(WINEPREFIX) holds no DataDir"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
   EXPECT_EQ(r.out,
             "{\"dataDir\":\"\",\"status\":\" データフォルダが見つかりません。\",\"rows\":[],"
             "\"error\":null}\n");

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "cli/Options.h"
 #include "cmdline/Window.h"
+#include "fixtures/TempDir.h"
 #include "platform/Folders.h"
 #include "platform/Prefix.h"
 
@@ -45,7 +47,8 @@ TEST(WindowArguments, HelpAndVersionAnswerOnStandardOutputAndAnythingElseIsRefus
       {.args = {"--version="}, .status = 2, .err = "--version takes no value"},
       {.args = {"mail"}, .status = 2, .err = "unexpected argument mail"},
       {.args = {"-"}, .status = 2, .err = "unexpected argument -"},
-      {.args = {"-platform", "offscreen"}, .status = 2, .err = "unknown option -platform"},
+      // Short options bundled, as getopt_long reads them: -p is the first unknown one.
+      {.args = {"-platform", "offscreen"}, .status = 2, .err = "unknown option -p"},
       // The census's own options are no window's.
       {.args = {"--json"}, .status = 2, .err = "unknown option --json"},
       {.args = {"-q"}, .status = 2, .err = "unknown option -q"},
@@ -70,16 +73,22 @@ TEST(WindowArguments, HelpAndVersionAnswerOnStandardOutputAndAnythingElseIsRefus
 // Where the window reads from is parsed by the same table as the census's (Linux only).
 TEST(WindowArguments, PrefixAndDataDirAsTheCensusTakesThem) {
   if (!prefix::Supported()) GTEST_SKIP() << "the Windows window takes no such option";
+  const test::TempDir dir;
+  test::WriteBytes(dir.Path() / "user.reg", "WINE REGISTRY Version 2\n");
+  const std::string p = test::Utf8(dir.Path());
   struct Case {
     std::vector<std::string> args;
     const char* error = nullptr;
     const char* prefix = nullptr;
     const char* dataDir = nullptr;
   } cases[] = {
-      {.args = {"--prefix", "/p", "--data-dir=C:\\Data\\"},
-       .prefix = "/p",
+      {.args = {"--prefix", p, "--data-dir=C:\\Data\\"},
+       .prefix = p.c_str(),
        .dataDir = "C:\\Data\\"},
-      {.args = {"--prefix=/p"}, .prefix = "/p"},
+      {.args = {"--prefix=" + p}, .prefix = p.c_str()},
+      {.args = {"--prefix=/nonexistent"}, .error = "--prefix /nonexistent: there is no folder"},
+      {.args = {"--prefix", p + "/user.reg"}, .error = "user.reg is not a folder"},
+      {.args = {"--prefix", "/"}, .error = "--prefix /: / holds no user.reg"},
       {.args = {"--prefix"}, .error = "--prefix needs a folder"},
       {.args = {"--data-dir="}, .error = "--data-dir needs a folder"},
   };
@@ -153,14 +162,14 @@ TEST(CensusArguments, OptionsHelpVersionAndErrors) {
   } cases[] = {
       {.args = {}, .status = -1, .text = ""},
       {.args = {"--json"}, .status = -1, .text = "", .format = census::Format::kJson},
-      {.args = {"--json", "--csv"}, .status = -1, .text = "", .format = census::Format::kCsv},
-      {.args = {"-c", "--human-readable", "-q", "-v"},
+      {.args = {"--json", "--json"}, .status = -1, .text = "", .format = census::Format::kJson},
+      {.args = {"-c", "--human-readable", "-q"},
        .status = -1,
        .text = "",
        .total = true,
        .human = true,
-       .quiet = true,
-       .verbose = true},
+       .quiet = true},
+      {.args = {"-v"}, .status = -1, .text = "", .verbose = true},
       {.args = {"--sort=files"}, .status = -1, .text = "", .sort = census::SortKey::kFiles},
       {.args = {"--sort", "folder"}, .status = -1, .text = "", .sort = census::SortKey::kFolder},
       {.args = {"--sort=size", "--sort=account"},
@@ -178,11 +187,13 @@ TEST(CensusArguments, OptionsHelpVersionAndErrors) {
        .format = census::Format::kJson,
        .dataDir = "C:\\Data\\"},
       {.args = {"--version"}, .status = 0, .text = "pelmora-census 1.3.0\n"},
-      {.args = {"--json", "--help"}, .status = 0, .text = "usage: pelmora-census [OPTION]...\n"},
-      {.args = {"-h"}, .status = 0, .text = "usage: pelmora-census"},
+      {.args = {"--json", "--help"},
+       .status = 0,
+       .text = "usage: pelmora-census [OPTION]... [DIR]\n"},
+      {.args = {"-h"}, .status = -1, .text = "", .human = true},
       {.args = {"--help", "--version"}, .status = 0, .text = "usage: pelmora-census"},
       {.args = {"--jsn"}, .status = 2, .text = "unknown option --jsn"},
-      {.args = {"--version", "extra"}, .status = 2, .text = "unexpected argument extra"},
+      {.args = {"--version", "a", "extra"}, .status = 2, .text = "unexpected argument extra"},
       {.args = {"--data-dir"}, .status = 2, .text = "--data-dir needs a folder"},
       {.args = {"--data-dir="}, .status = 2, .text = "--data-dir needs a folder"},
   };
@@ -211,6 +222,106 @@ TEST(CensusArguments, OptionsHelpVersionAndErrors) {
       EXPECT_EQ(answer->err, "");
     }
   }
+}
+
+// du's conventions, as getopt_long reads them: bundled short options, abbreviations, operands
+// anywhere, "--", -h for human-readable sizes; and the options that exclude each other.
+TEST(CensusArguments, DuConventions) {
+  const auto absolute = [](const std::string& dir) {
+    std::string path, error;
+    EXPECT_TRUE(folders::AbsolutePath(dir, path, error)) << error;
+    return path;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    const char* error = nullptr;  // a part of the error line; null: runs
+    std::function<bool(const census::Options&)> check = nullptr;
+  };
+  using O = const census::Options&;
+  std::vector<Case> cases = {
+      {.args = {"-ch"}, .check = [](O o) { return o.report.total && o.report.human; }},
+      {.args = {"-chq"}, .check = [](O o) { return o.report.total && o.report.human && o.quiet; }},
+      {.args = {"-h"}, .check = [](O o) { return o.report.human && !o.report.total; }},
+      {.args = {"--hum"}, .check = [](O o) { return o.report.human; }},
+      {.args = {"--to", "--js"},
+       .check = [](O o) { return o.report.total && o.report.format == census::Format::kJson; }},
+      {.args = {"--so=size", "--rev"},
+       .check = [](O o) { return o.report.sort == census::SortKey::kSize && o.report.reverse; }},
+      {.args = {"-r"}, .check = [](O o) { return o.report.reverse; }},
+      {.args = {"mail"}, .check = [&](O o) { return o.dataDir == absolute("mail"); }},
+      {.args = {"/d", "--json"},
+       .check = [](O o) { return o.dataDir == "/d" && o.report.format == census::Format::kJson; }},
+      {.args = {"-c", "--", "-q"},
+       .check = [&](O o) { return o.report.total && !o.quiet && o.dataDir == absolute("-q"); }},
+      {.args = {"--", "--json"}, .check = [&](O o) { return o.dataDir == absolute("--json"); }},
+      {.args = {"--json", "--csv"}, .error = "--json and --csv exclude each other"},
+      {.args = {"--csv", "--js"}, .error = "--csv and --json exclude each other"},
+      {.args = {"-q", "-v"}, .error = "--quiet and --verbose exclude each other"},
+      {.args = {"-qv"}, .error = "--quiet and --verbose exclude each other"},
+      {.args = {"--h"}, .error = "option --h is ambiguous: it begins --human-readable and --help"},
+      {.args = {"-cx"}, .error = "unknown option -x"},
+      {.args = {"a", "b"}, .error = "unexpected argument b"},
+      {.args = {"--data-dir", "/a", "/b"}, .error = "given twice"},
+      {.args = {""}, .error = "the data folder named is empty"},
+      {.args = {"--total=1"}, .error = "--total takes no value"},
+      {.args = {"--to=1"}, .error = "--total takes no value"},
+      {.args = {"--so"}, .error = "--sort needs a key"},
+      // What the user typed comes back escaped: no control byte reaches the terminal.
+      {.args = {"--x\x1b]0;T\a"}, .error = "unknown option --x\\x1b]0;T\\x07"},
+      {.args = {"--sort=\x1b[2J"}, .error = "not '\\x1b[2J'"},
+      {.args = {"-\x1b"}, .error = "unknown option -\\x1b"},
+      {.args = {"--sort=\xe2\x80\xae"}, .error = "not '\\xe2\\x80\\xae'"},
+  };
+  if (prefix::Supported())
+    cases.push_back({.args = {"--pre", "/p"}, .error = "begins --prefix and --prefixes"});
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& arg : c.args) trace += "[" + arg + "] ";
+    SCOPED_TRACE(trace);
+    census::Options options;
+    const std::optional<Answer> answer = census::ParseArguments(c.args, options);
+    if (c.error) {
+      ASSERT_TRUE(answer);
+      ExpectOneLineError(*answer, "pelmora-census", c.error);
+      for (const char ch : answer->err)
+        EXPECT_TRUE(ch == '\n' || ch >= 0x20 || ch < 0) << answer->err;
+      continue;
+    }
+    ASSERT_FALSE(answer) << answer->err;
+    EXPECT_TRUE(c.check(options));
+  }
+  // --help still answers when the rest would be refused for excluding each other.
+  census::Options options;
+  const std::optional<Answer> help = census::ParseArguments({"--json", "--csv", "--help"}, options);
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->status, 0);
+}
+
+// Every option of the table is offered to the completions with its short form, value and choices
+// as the parser takes them.
+TEST(Described, TheTableAsTheParserTakesIt) {
+  for (const Program program : {Program::kWindow, Program::kCensus}) {
+    const std::string help = Help(program);
+    for (const OptionInfo& info : Described(program)) {
+      SCOPED_TRACE(info.name);
+      EXPECT_NE(help.find(info.name), std::string::npos);
+      if (info.letter) {
+        EXPECT_NE(help.find(std::string("-") + info.letter + ", "), std::string::npos);
+      }
+      for (const std::string& choice : info.choices) {
+        census::Options options;
+        if (program == Program::kCensus) {
+          EXPECT_FALSE(census::ParseArguments({info.name + "=" + choice}, options));
+        }
+      }
+    }
+  }
+  bool sortHasKeys = false;
+  for (const OptionInfo& info : Described(Program::kCensus))
+    sortHasKeys = sortHasKeys || (info.name == "--sort" && info.choices.size() == 5);
+  EXPECT_TRUE(sortHasKeys);
+  EXPECT_TRUE(TakesFolderOperand(Program::kCensus));
+  EXPECT_FALSE(TakesFolderOperand(Program::kWindow));
 }
 
 // A --data-dir relative to the working folder is made absolute once, as the command line is read;

@@ -71,7 +71,19 @@ class FakeHome {
   test::TempDir dir_;
   test::ScopedEnv home_{"HOME", test::Utf8(dir_.Path())};
   test::ScopedEnv prefix_{"WINEPREFIX", std::nullopt};
+  test::ScopedEnv data_{"XDG_DATA_HOME", std::nullopt};
+  test::ScopedEnv config_{"XDG_CONFIG_HOME", std::nullopt};
 };
+
+// The paths found, relative to the home.
+std::vector<std::string> Below(const FakeHome& home,
+                               const std::vector<posix::PrefixCandidate>& found) {
+  std::vector<std::string> paths;
+  const std::string h = test::Utf8(home.Path()) + "/";
+  for (const posix::PrefixCandidate& c : found)
+    paths.push_back(c.path.starts_with(h) ? c.path.substr(h.size()) : c.path);
+  return paths;
+}
 
 // Every kind of place, each folder found once and in the search's order; the newest prefix whose
 // DataDir is not empty is chosen.
@@ -130,6 +142,150 @@ TEST(PrefixSearch, FindsEveryKindOfPlaceInOrderAndChoosesTheNewestHoldingDataDir
   }
   // Newest with a DataDir: the Lutris game and PlayOnLinux tie at 30; the earlier wins.
   EXPECT_EQ(posix::ChoosePrefix(found), 5);
+}
+
+// The managers resolve their folders through XDG_DATA_HOME and XDG_CONFIG_HOME: a home whose
+// Bottles, Lutris and Steam live there is searched there first, then in the defaults.
+TEST(PrefixSearch, XdgDataAndConfigHomesAreSearchedBeforeTheDefaults) {
+  FakeHome home;
+  const std::string h = test::Utf8(home.Path());
+  const test::ScopedEnv data("XDG_DATA_HOME", h + "/xdata");
+  const test::ScopedEnv config("XDG_CONFIG_HOME", h + "/xconf");
+  home.Prefix("xdata/bottles/bottles/Mail", Hive("C:\\\\B\\\\"), 5);
+  home.Prefix(".local/share/bottles/bottles/Old", Hive(std::nullopt), 1);
+  home.Prefix("xgame", Hive(std::nullopt), 1);
+  test::fs::create_directories(home.Path() / "xconf/lutris/games");
+  test::WriteBytes(home.Path() / "xconf/lutris/games/g.yml", "game:\n  prefix: ~/xgame\n");
+  home.Prefix("xdata/Steam/steamapps/compatdata/1/pfx", Hive(std::nullopt), 1);
+  EXPECT_EQ(
+      Below(home, home.Find()),
+      (std::vector<std::string>{"xdata/bottles/bottles/Mail", ".local/share/bottles/bottles/Old",
+                                "xgame", "xdata/Steam/steamapps/compatdata/1/pfx"}));
+  // What --prefixes and a census read: the one with DataDir, used.
+  const prefix::Listing listing = prefix::Look(std::nullopt, kDataDirKey, kDataDirValue);
+  ASSERT_EQ(listing.candidates.size(), 4u);
+  EXPECT_TRUE(listing.candidates[0].used);
+  // A relative XDG value is no value (the base-directory rules ignore it).
+  const test::ScopedEnv relative("XDG_DATA_HOME", "xdata");
+  EXPECT_EQ(Below(home, home.Find()),
+            (std::vector<std::string>{".local/share/bottles/bottles/Old", "xgame"}));
+}
+
+// Steam's other libraries (libraryfolders.vdf, in its newer and older forms), Flatpak Steam,
+// Flatpak Lutris and Bottles' custom_bottles_path (and its Flatpak twin).
+TEST(PrefixSearch, SteamLibrariesFlatpaksAndBottlesCustomPath) {
+  FakeHome home;
+  const std::string h = test::Utf8(home.Path());
+  home.Prefix(".local/share/Steam/steamapps/compatdata/10/pfx", Hive(std::nullopt), 1);
+  test::WriteBytes(home.Path() / ".local/share/Steam/steamapps/libraryfolders.vdf",
+                   "\"libraryfolders\"\n{\n\t\"contentstatsid\"\t\t\"-1\"\n"
+                   "\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
+                       h +
+                       "/.local/share/Steam\"\n\t}\n"
+                       "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
+                       h +
+                       "/Library One\"\n"
+                       "\t\t\"label\"\t\t\"\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"228980\"\t\t\"1\"\n"
+                       "\t\t}\n\t}\n}\n");
+  home.Prefix("Library One/steamapps/compatdata/20/pfx", Hive("C:\\\\S\\\\"), 3);
+  const std::string flatSteam = ".var/app/com.valvesoftware.Steam/.local/share/Steam";
+  home.Prefix(flatSteam + "/steamapps/compatdata/30/pfx", Hive(std::nullopt), 1);
+  test::WriteBytes(home.Path() / flatSteam / "steamapps/libraryfolders.vdf",
+                   "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\"1\"\n"
+                   "\t\"1\"\t\t\"" +
+                       h + "/lib2\"\n}\n");
+  home.Prefix("lib2/steamapps/compatdata/40/pfx", Hive(std::nullopt), 1);
+  const std::string flatLutris = ".var/app/net.lutris.Lutris";
+  home.Prefix("lutris-flat-data", Hive(std::nullopt), 1);
+  home.Prefix("lutris-flat-config", Hive(std::nullopt), 1);
+  test::fs::create_directories(home.Path() / flatLutris / "data/lutris/games");
+  test::fs::create_directories(home.Path() / flatLutris / "config/lutris/games");
+  test::WriteBytes(home.Path() / flatLutris / "data/lutris/games/d.yml",
+                   "game:\n  prefix: " + h + "/lutris-flat-data\n");
+  test::WriteBytes(home.Path() / flatLutris / "config/lutris/games/c.yml",
+                   "game:\n  prefix: " + h + "/lutris-flat-config\n");
+  home.Prefix("MyBottles/Work", Hive(std::nullopt), 1);
+  home.Prefix("FlatBottles/Play", Hive(std::nullopt), 1);
+  test::fs::create_directories(home.Path() / ".local/share/bottles");
+  test::WriteBytes(home.Path() / ".local/share/bottles/data.yml",
+                   "custom_bottles_path: " + h + "/MyBottles\nnotes: {}\n");
+  test::fs::create_directories(home.Path() / ".var/app/com.usebottles.bottles/data/bottles");
+  test::WriteBytes(home.Path() / ".var/app/com.usebottles.bottles/data/bottles/data.yml",
+                   "custom_bottles_path: '~/FlatBottles'\n");
+  EXPECT_EQ(Below(home, home.Find()),
+            (std::vector<std::string>{
+                "MyBottles/Work", "FlatBottles/Play", "lutris-flat-config", "lutris-flat-data",
+                ".local/share/Steam/steamapps/compatdata/10/pfx",
+                "Library One/steamapps/compatdata/20/pfx",
+                flatSteam + "/steamapps/compatdata/30/pfx", "lib2/steamapps/compatdata/40/pfx"}));
+}
+
+// Lutris game files read as YAML: a comment is no part of the path, escapes are decoded, and only
+// game:'s own prefix counts (not one under game: env:, nor wine:'s); a file over 64 KiB is not one.
+TEST(PrefixSearch, LutrisGameFilesAreReadAsYaml) {
+  const std::string home = "/home/u";
+  struct Case {
+    std::string yaml;
+    std::string prefix;
+  } cases[] = {
+      {"game:\n  prefix: /p # comment\n", "/p"},
+      {"game:\n  prefix: \"/m\\x65il\"\n", "/meil"},
+      {"game:\n  prefix: '/it''s'\n", "/it's"},
+      {"game:\n  prefix: ~/Games/x\n", "/home/u/Games/x"},
+      {"game:\n  env:\n    prefix: /nested\n", ""},
+      {"game:\n  exe: a.exe\nwine:\n  prefix: /wine\n", ""},
+      {"game: {prefix: /flow}\n", "/flow"},
+      {"game:\n  prefix: relative/path\n", ""},
+      {"game:\n  prefix: [/a]\n", ""},
+      {"prefix: /top\n", ""},
+      {"game:\n\tprefix: /tab\n", ""},  // not YAML either
+      {"", ""},
+      {std::string(1000, '['), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml.substr(0, 60));
+    EXPECT_EQ(posix::LutrisGamePrefix(c.yaml, home), c.prefix);
+  }
+  EXPECT_EQ(posix::BottlesCustomPath("custom_bottles_path: /b # mine\n", home), "/b");
+  EXPECT_EQ(posix::BottlesCustomPath("custom_bottles_path: ''\n", home), "");
+
+  FakeHome fake;
+  fake.Prefix("big", Hive(std::nullopt), 1);
+  test::fs::create_directories(fake.Path() / ".config/lutris/games");
+  test::WriteBytes(
+      fake.Path() / ".config/lutris/games/big.yml",
+      "game:\n  prefix: " + test::Utf8(fake.Path()) + "/big\n# " + std::string(70000, 'x') + "\n");
+  EXPECT_TRUE(fake.Find().empty());
+}
+
+TEST(PrefixSearch, SteamLibraryFoldersAreReadAsKeyValues) {
+  struct Case {
+    std::string vdf;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"\"libraryfolders\" { \"0\" { \"path\" \"/a\" } \"1\" { \"PATH\" \"/b c\" } }",
+       {"/a", "/b c"}},
+      {"\"libraryfolders\" { \"1\" \"/old\" \"contentstatsid\" \"5\" }", {"/old"}},
+      {"// note\n\"libraryfolders\" { \"0\" { \"path\" \"/q\\\"x\\\\y\" [$LINUX] } }",
+       {"/q\"x\\y"}},
+      {"libraryfolders { 0 { path /bare } }", {"/bare"}},
+      {"\"other\" { \"0\" { \"path\" \"/no\" } }", {}},
+      {"\"libraryfolders\" { \"0\" { \"apps\" { \"path\" \"/deeper\" } } }", {}},
+      {"\"libraryfolders\" { \"0\" { \"path\" \"/cut", {"/cut"}},
+      {"{ \"path\" \"/x\" }", {}},
+      {"", {}},
+      {std::string(100, '{'), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vdf);
+    EXPECT_EQ(posix::SteamLibraryPaths(c.vdf), c.paths);
+  }
+  std::string many = "\"libraryfolders\" {";
+  for (int i = 0; i < 1000; ++i) many += " \"" + std::to_string(i) + "\" { \"path\" \"/l\" }";
+  EXPECT_EQ(posix::SteamLibraryPaths(many).size(), 256u);
+  std::string deep = "\"libraryfolders\"";
+  for (int i = 0; i < 10000; ++i) deep += " \"k\" {";
+  EXPECT_TRUE(posix::SteamLibraryPaths(deep).empty());
 }
 
 TEST(PrefixSearch, ChoiceIsTheNewestNonEmptyDataDirAndTheEarlierOnATie) {

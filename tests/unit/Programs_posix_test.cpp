@@ -113,23 +113,29 @@ TEST(Programs, TheWindowProgramAnswersWithoutADisplay) {
 #ifndef PELMORA_WINDOW_PROGRAM
   GTEST_SKIP() << "built without the window program";
 #else
-  Check(
-      PELMORA_WINDOW_PROGRAM,
-      {
-          {.args = {"--version"}, .status = 0, .out = "pelmora 1.3.0\n"},
-          {.args = {"--help"},
-           .status = 0,
-           .out = "usage: pelmora [--prefix DIR] [--data-dir DIR] [--help] [--version]\n"},
-          {.args = {"--bogus"}, .status = 2, .err = "pelmora: unknown option --bogus"},
-          {.args = {"--prefix"}, .status = 2, .err = "pelmora: --prefix needs a folder"},
-          {.args = {"--data-dir="}, .status = 2, .err = "pelmora: --data-dir needs a folder"},
-          {.args = {"--prefix", "/p", "--data-dir=/d"}, .status = 1, .err = "pelmora: no display"},
-          {.args = {}, .status = 1, .err = "pelmora: no display"},
-          {.args = {},
-           .environment = {"QT_QPA_PLATFORM=xcb"},
-           .status = 1,
-           .err = "pelmora: no display"},
-      });
+  Check(PELMORA_WINDOW_PROGRAM,
+        {
+            {.args = {"--version"}, .status = 0, .out = "pelmora 1.3.0\n"},
+            {.args = {"--help"},
+             .status = 0,
+             .out = "usage: pelmora [--prefix DIR] [--data-dir DIR] [--help] [--version]\n"},
+            {.args = {"--bogus"}, .status = 2, .err = "pelmora: unknown option --bogus"},
+            {.args = {"--prefix"}, .status = 2, .err = "pelmora: --prefix needs a folder"},
+            {.args = {"--data-dir="}, .status = 2, .err = "pelmora: --data-dir needs a folder"},
+            // A --prefix that is no Wine prefix is refused before the display is asked for.
+            {.args = {"--prefix", "/nonexistent", "--data-dir=/d"},
+             .status = 2,
+             .err = "pelmora: --prefix /nonexistent: there is no folder /nonexistent"},
+            {.args = {"--prefix", "/", "--data-dir=/d"},
+             .status = 2,
+             .err = "pelmora: --prefix /: / holds no user.reg"},
+            {.args = {"--data-dir=/d"}, .status = 1, .err = "pelmora: no display"},
+            {.args = {}, .status = 1, .err = "pelmora: no display"},
+            {.args = {},
+             .environment = {"QT_QPA_PLATFORM=xcb"},
+             .status = 1,
+             .err = "pelmora: no display"},
+        });
 #endif
 }
 
@@ -137,7 +143,7 @@ TEST(Programs, TheCensusAnswersHelpAndVersion) {
   Check(PELMORA_CENSUS_PROGRAM,
         {
             {.args = {"--version"}, .status = 0, .out = "pelmora-census 1.3.0\n"},
-            {.args = {"--help"}, .status = 0, .out = "usage: pelmora-census [OPTION]...\n"},
+            {.args = {"--help"}, .status = 0, .out = "usage: pelmora-census [OPTION]... [DIR]\n"},
             {.args = {"--bogus"}, .status = 2, .err = "pelmora-census: unknown option --bogus"},
             {.args = {"--prefix"}, .status = 2, .err = "pelmora-census: --prefix needs a folder"},
         });
@@ -206,7 +212,8 @@ TEST(Programs, TheCensusFindsTheNewestPrefixListsItsChoiceAndTakesOneGiven) {
   r = test::Run(census, {"--prefixes", "--prefix", h + "/.wine"}, env);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, h + "/.wine\tno key\t\tused\n");
-  EXPECT_TRUE(r.err.starts_with("pelmora-census: the Wine prefix " + h + "/.wine holds no"))
+  EXPECT_TRUE(
+      r.err.starts_with("pelmora-census: the Wine prefix " + h + "/.wine (--prefix) holds no"))
       << r.err;
   TempDir empty;
   r = test::Run(census, {"--prefixes"}, {"HOME=" + Utf8(empty.Path()), "WINEPREFIX="});

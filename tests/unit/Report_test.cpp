@@ -72,7 +72,7 @@ TEST(CsvReport, NumbersAndTheTotalLineStayAsTheyAre) {
   report.mailBoxes.push_back(Box("-", std::nullopt, std::nullopt, std::nullopt, std::nullopt));
   report.mailBoxes.push_back(Box("a", "b", 0, 12, 34));
   EXPECT_EQ(Csv(report, true),
-            std::string(kHead) + "'-,,,,\r\n" + "a,b,0,12,34\r\n" + "total,,0,12,34\r\n");
+            std::string(kHead) + "'-,,,,\r\n" + "a,b,0,12,34\r\n" + ",,0,12,34,total\r\n");
 }
 
 // TSV is for scripts, which read names back as they are.

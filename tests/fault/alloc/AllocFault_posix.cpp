@@ -1,8 +1,8 @@
 // Allocation made to fail, for tests only: linked into test copies of the census and the fault
 // driver, never into the program. Every form of the global operator new and operator new[] is
-// replaced; the Nth call, counted over all threads from the first, throws std::bad_alloc (the
-// nothrow forms return nullptr). Memory comes from malloc and goes back to free, so the sanitizer
-// still checks every block.
+// replaced; the Nth call, counted over all threads from the first (after the shared libraries'
+// initializers), throws std::bad_alloc (the nothrow forms return nullptr). Memory comes from
+// malloc and goes back to free, so the sanitizer still checks every block.
 //
 // PELMORA_FAULT_CALL   "new": the seam is armed; anything else (or unset): it only passes through
 // PELMORA_FAULT_N      which allocation fails, counting from 1; 0 or unset: none (only counted)
@@ -46,8 +46,16 @@ const Settings& Read() {
   return g_settings;
 }
 
+// The shared libraries' initializers run before this program's (yaml-cpp's allocate): what they
+// allocate is not counted, since nothing could handle its failure.
+std::atomic<bool> g_started{false};
+__attribute__((constructor)) void Start() {
+  g_started.store(true, std::memory_order_relaxed);
+}
+
 // Whether this allocation is the one to fail.
 bool FailThisOne() {
+  if (!g_started.load(std::memory_order_relaxed)) return false;
   const Settings& s = Read();
   if (!s.armed) return false;
   const long n = g_count.fetch_add(1, std::memory_order_relaxed) + 1;
