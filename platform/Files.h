@@ -25,6 +25,10 @@ inline constexpr std::uint64_t kMaxWholeFile = 256u << 20;
 // for root (Win32: the read-only attribute). False on failure; the file is then left as it was.
 bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// The system's text for why the last failed call of this thread to ReplaceFile or CreateFolders
+// failed (errno, Win32: GetLastError).
+std::string LastFailureText();
+
 // Whether anything exists at path (as the program forms it; links followed).
 bool Exists(const std::string& path);
 
