@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+// windows.h makes ReplaceFile a macro for a function of its own; ours keeps its name wherever
+// windows.h comes first.
+#ifdef ReplaceFile
+#undef ReplaceFile
+#endif
+
 namespace pelmora::files {
 
 // Reads a whole file, opened for reading while letting others only read (a file held open for
