@@ -208,7 +208,7 @@ std::string IsoTime(std::int64_t seconds) {
   std::int64_t y = 0;
   unsigned m = 0, d = 0;
   CivilFromDays(days, y, m, d);
-  char text[40];
+  char text[128];
   std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
                 static_cast<long long>(y), m, d, static_cast<long long>(rest / 3600),
                 static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
@@ -233,7 +233,7 @@ std::optional<std::int64_t> ParseIsoTime(std::string_view text) {
   if (!y || !mo || !d || !h || !mi || !s || *mo < 1 || *mo > 12 || *d < 1 || *d > 31 || *h > 23 ||
       *mi > 59 || *s > 60)
     return std::nullopt;
-  return DaysFromCivil(*y, *mo, *d) * 86400 + *h * 3600 + *mi * 60 + *s;
+  return DaysFromCivil(*y, *mo, *d) * 86400 + std::int64_t{*h} * 3600 + std::int64_t{*mi} * 60 + *s;
 }
 
 std::string Ago(std::int64_t seconds) {
@@ -241,8 +241,12 @@ std::string Ago(std::int64_t seconds) {
   const struct {
     std::int64_t length;
     const char* unit;
-  } kUnits[] = {{365 * 86400, "year"}, {30 * 86400, "month"}, {7 * 86400, "week"},
-                {86400, "day"},        {3600, "hour"},        {60, "minute"}};
+  } kUnits[] = {{std::int64_t{365} * 86400, "year"},
+                {std::int64_t{30} * 86400, "month"},
+                {std::int64_t{7} * 86400, "week"},
+                {86400, "day"},
+                {3600, "hour"},
+                {60, "minute"}};
   for (const auto& [length, unit] : kUnits) {
     if (seconds >= length) {
       const std::int64_t n = seconds / length;

@@ -78,7 +78,7 @@ class Reader {
       ++at_;
       Value member;
       if (!ReadValue(member, depth + 1)) return false;
-      value.members.emplace_back(std::move(name), std::move(member));
+      value.members.push_back({std::move(name), std::move(member)});
       Blanks();
       if (at_ < text_.size() && text_[at_] == ',') {
         ++at_;
@@ -241,8 +241,8 @@ class Reader {
 }  // namespace
 
 const Value* Value::Find(std::string_view name) const {
-  for (const auto& [key, value] : members)
-    if (key == name) return &value;
+  for (const Member& member : members)
+    if (member.name == name) return &member.value;
   return nullptr;
 }
 

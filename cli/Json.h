@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace pelmora::census::json {
+
+struct Member;
 
 struct Value {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -17,12 +18,17 @@ struct Value {
   bool boolean = false;
   std::string text;  // a string's value, or a number as written
   std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
+  std::vector<Member> members;
 
   // The member called name of an object; null when there is none.
   const Value* Find(std::string_view name) const;
   // A whole number from 0 to 2^64 - 1; none for anything else.
   std::optional<std::uint64_t> Unsigned() const;
+};
+
+struct Member {
+  std::string name;
+  Value value;
 };
 
 // The whole of text as one value, blanks around it allowed. None, with problem set to what is

@@ -117,10 +117,10 @@ TEST(HistoryTime, IsoTextAndBack) {
     EXPECT_FALSE(ParseIsoTime(bad)) << bad;
   EXPECT_EQ(Ago(59), "just now");
   EXPECT_EQ(Ago(60), "1 minute ago");
-  EXPECT_EQ(Ago(2 * 3600 + 5), "2 hours ago");
+  EXPECT_EQ(Ago(std::int64_t{2} * 3600 + 5), "2 hours ago");
   EXPECT_EQ(Ago(86400), "1 day ago");
-  EXPECT_EQ(Ago(40 * 86400), "1 month ago");
-  EXPECT_EQ(Ago(3 * 365 * 86400), "3 years ago");
+  EXPECT_EQ(Ago(std::int64_t{40} * 86400), "1 month ago");
+  EXPECT_EQ(Ago(std::int64_t{3} * 365 * 86400), "3 years ago");
   EXPECT_EQ(Ago(-30), "just now");  // a clock set back
 }
 
