@@ -1,9 +1,11 @@
 #include "cli/Html.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "cli/Escape.h"
@@ -44,190 +46,148 @@ std::string Html(std::string_view raw) {
   return out;
 }
 
-std::string Coordinate(double v) {
+// The page's data is JSON inside a script element: a "<" is written as an escape, so that no
+// name can end the element.
+void AppendJsonText(std::string_view raw, std::string& out) {
+  const std::string quoted = JsonString(raw);
+  if (quoted.find('<') == std::string::npos) {
+    out += quoted;
+    return;
+  }
+  for (const char c : quoted) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else {
+      out += c;
+    }
+  }
+}
+
+template <typename N>
+void AppendNumber(N n, std::string& out) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.10g", v);
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+  out.append(text, end);
 }
 
-std::string Count(const std::optional<std::uint64_t>& n) {
-  return n ? std::to_string(*n) : std::string();
+template <typename N>
+void AppendNumber(const std::optional<N>& n, std::string& out) {
+  if (n) {
+    AppendNumber(*n, out);
+  } else {
+    out += "null";
+  }
 }
 
-std::string SignedCount(const std::optional<std::int64_t>& n) {
-  if (!n) return {};
-  return *n > 0 ? "+" + std::to_string(*n) : std::to_string(*n);
+// A coordinate to a thousandth of the map's unit: finer than any screen shows, and fast to write.
+void AppendCoordinate(double v, std::string& out) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3).ptr;
+  out.append(text, end);
 }
 
-// The last step of a Folder.lst line, which names the folder a person knows.
-std::string_view FolderName(std::string_view line) {
-  while (!line.empty() && (line.back() == '\\' || line.back() == '/')) line.remove_suffix(1);
-  const std::size_t slash = line.find_last_of("\\/");
-  return slash == std::string_view::npos ? line : line.substr(slash + 1);
-}
-
-// A fill for an account without comparison: hues spread round the circle, pale enough for black
-// text.
-std::string AccountColour(std::size_t account) {
-  const unsigned hue = static_cast<unsigned>((account * 137) % 360);
-  return "hsl(" + std::to_string(hue) + " 55% 78%)";
-}
-
-// A fill for a change in size: grey for none, orange to red for growth, blue for shrinking; the
-// stronger the larger the change against what there was.
-std::string GrowthColour(const MailBox& box) {
-  if (box.since == MailBox::Since::kNew) return "hsl(275 55% 72%)";
-  if (!box.change.size || !box.size) return "hsl(0 0% 85%)";
-  const double change = static_cast<double>(*box.change.size);
-  if (change == 0) return "hsl(0 0% 85%)";
-  const double before = static_cast<double>(*box.size) - change;
-  const double share = before > 0 ? std::min(1.0, std::fabs(change) / before) : 1.0;
-  const int lightness = 85 - static_cast<int>(std::lround(35 * std::sqrt(share)));
-  return change > 0 ? "hsl(20 85% " + std::to_string(lightness) + "%)"
-                    : "hsl(210 70% " + std::to_string(lightness) + "%)";
-}
-
-const char* SinceText(MailBox::Since since) {
+int SinceCode(MailBox::Since since) {
   switch (since) {
     case MailBox::Since::kNew:
-      return "new";
+      return 1;
     case MailBox::Since::kGone:
-      return "gone";
+      return 2;
     case MailBox::Since::kKept:
       break;
   }
-  return "";
+  return 0;
 }
 
 struct Account {
-  std::string name;
   std::uint64_t bytes = 0;
   std::vector<std::size_t> boxes;  // indexes into the report's mailboxes
+  Rect place;
 };
 
-void WriteTreemap(const Report& report, bool compared, std::string& out) {
-  // Accounts in the order they first appear; the layout orders them by size itself.
+// The page's data: {"accounts":[[name, x, y, w, h]...], "rows":[[account, folder, folders,
+// files, size, size as du -h, since (0 kept, 1 new, 2 gone), folders change, files change, size
+// change, size change as du -h, x, y, w, h]...]}. The rectangles are the treemap's: accounts
+// share out the map by their bytes, and each account's mailboxes its rectangle.
+void AppendData(const Report& report, std::string& out) {
+  std::vector<std::string_view> names;
   std::vector<Account> accounts;
-  std::map<std::string, std::size_t> byName;
+  std::vector<std::size_t> accountOf(report.mailBoxes.size(), 0);
+  std::map<std::string_view, std::size_t> byName;
   for (std::size_t i = 0; i < report.mailBoxes.size(); ++i) {
     const MailBox& box = report.mailBoxes[i];
-    if (box.since == MailBox::Since::kGone) continue;
     auto [it, added] = byName.try_emplace(box.account, accounts.size());
-    if (added) accounts.push_back({box.account, 0, {}});
-    Account& account = accounts[it->second];
-    account.bytes += box.size.value_or(0);
-    account.boxes.push_back(i);
+    if (added) {
+      names.push_back(box.account);
+      accounts.emplace_back();
+    }
+    accountOf[i] = it->second;
+    if (box.since == MailBox::Since::kGone) continue;
+    accounts[it->second].bytes += box.size.value_or(0);
+    accounts[it->second].boxes.push_back(i);
   }
   std::vector<double> weights;
   weights.reserve(accounts.size());
   for (const Account& account : accounts) weights.push_back(static_cast<double>(account.bytes));
   const std::vector<Rect> places = Squarify(weights, {0, 0, kMapWidth, kMapHeight});
-  out += "<svg id=\"treemap\" viewBox=\"0 0 " + Coordinate(kMapWidth) + " " +
-         Coordinate(kMapHeight) +
-         "\" role=\"img\" aria-label=\"Treemap: each mailbox a rectangle whose area is its "
-         "size, grouped by account\">\n";
+  std::vector<std::optional<Rect>> rects(report.mailBoxes.size());
+  std::vector<double> sizes;
   for (std::size_t a = 0; a < accounts.size(); ++a) {
-    const Account& account = accounts[a];
-    const Rect& place = places[a];
-    out += "<g class=\"account\" data-account=\"" + Html(account.name) + "\">";
-    std::vector<double> sizes;
-    sizes.reserve(account.boxes.size());
-    for (const std::size_t i : account.boxes)
+    sizes.clear();
+    for (const std::size_t i : accounts[a].boxes)
       sizes.push_back(static_cast<double>(report.mailBoxes[i].size.value_or(0)));
-    const std::vector<Rect> rects = Squarify(sizes, place);
-    for (std::size_t k = 0; k < rects.size(); ++k) {
-      const std::size_t i = account.boxes[k];
-      const MailBox& box = report.mailBoxes[i];
-      const Rect& r = rects[k];
-      const std::string folder = Html(box.folder.value_or(""));
-      const std::string human = box.size ? HumanSize(*box.size) : std::string("?");
-      std::string tip = folder + " \xE2\x80\x94 " + Html(box.account) + "\n" + Count(box.folders) +
-                        " folders, " + Count(box.files) + " files, " + human + " (" +
-                        Count(box.size) + " bytes)";
-      if (compared) {
-        tip += "\nchange: " + SignedCount(box.change.folders) + " folders, " +
-               SignedCount(box.change.files) + " files, " +
-               (box.change.size ? HumanChange(*box.change.size) : std::string("?")) + " (" +
-               SignedCount(box.change.size) + " bytes)";
-        if (box.since == MailBox::Since::kNew) tip += ", new";
-      }
-      out += "<rect class=\"box\" data-row=\"" + std::to_string(i) + "\" data-bytes=\"" +
-             std::to_string(box.size.value_or(0)) + "\" x=\"" + Coordinate(r.x) + "\" y=\"" +
-             Coordinate(r.y) + "\" width=\"" + Coordinate(r.width) + "\" height=\"" +
-             Coordinate(r.height) + "\" fill=\"" +
-             (compared ? GrowthColour(box) : AccountColour(a)) + "\"><title>" + tip +
-             "</title></rect>";
-      // A label only where it can be read; the nested SVG clips it to its rectangle.
-      if (r.width >= 70 && r.height >= 34) {
-        out += "<svg class=\"label\" x=\"" + Coordinate(r.x) + "\" y=\"" + Coordinate(r.y) +
-               "\" width=\"" + Coordinate(r.width) + "\" height=\"" + Coordinate(r.height) +
-               "\"><text x=\"4\" y=\"14\">" + Html(FolderName(box.folder.value_or(""))) +
-               "</text><text x=\"4\" y=\"28\">" + Html(box.account) + " \xC2\xB7 " + human +
-               "</text></svg>";
-      }
-    }
-    out += "<rect class=\"account-edge\" x=\"" + Coordinate(place.x) + "\" y=\"" +
-           Coordinate(place.y) + "\" width=\"" + Coordinate(place.width) + "\" height=\"" +
-           Coordinate(place.height) + "\"/></g>\n";
+    const std::vector<Rect> inside = Squarify(sizes, places[a]);
+    for (std::size_t k = 0; k < inside.size(); ++k) rects[accounts[a].boxes[k]] = inside[k];
   }
-  out += "</svg>\n";
-}
-
-void WriteTable(const Report& report, bool compared, std::string& out) {
-  std::int64_t largest = 0;
-  for (const MailBox& box : report.mailBoxes) {
-    if (box.change.size)
-      largest = std::max(largest, *box.change.size < 0 ? -*box.change.size : *box.change.size);
-  }
-  const char* const kHeads[] = {"Account", "Folder", "Folders", "Files", "Size"};
-  const char* const kChangeHeads[] = {"Folders +/-", "Files +/-", "Size +/-", "Growth", "Since"};
-  out += "<div class=\"table-wrap\"><table id=\"mailboxes\"><thead><tr>";
-  int column = 0;
-  const auto head = [&](const char* name, bool number) {
-    out += std::string("<th scope=\"col\" aria-sort=\"none\"") + (number ? " class=\"n\"" : "") +
-           "><button type=\"button\" data-column=\"" + std::to_string(column++) + "\"" +
-           (number ? " data-number=\"1\"" : "") + ">" + name + "</button></th>";
+  // Edges rounded, not sizes: neighbours then share an edge exactly and never overlap.
+  const auto appendRect = [&out](const Rect& r) {
+    const auto edge = [](double v) { return std::round(v * 1000) / 1000; };
+    const double left = edge(r.x), top = edge(r.y);
+    AppendCoordinate(left, out);
+    out += ',';
+    AppendCoordinate(top, out);
+    out += ',';
+    AppendCoordinate(edge(r.x + r.width) - left, out);
+    out += ',';
+    AppendCoordinate(edge(r.y + r.height) - top, out);
   };
-  for (int i = 0; i < 5; ++i) head(kHeads[i], i >= 2);
-  if (compared) {
-    for (int i = 0; i < 5; ++i) head(kChangeHeads[i], i < 4);
+  out += "{\"accounts\":[";
+  for (std::size_t a = 0; a < accounts.size(); ++a) {
+    out += a ? ",[" : "[";
+    AppendJsonText(names[a], out);
+    out += ',';
+    appendRect(places[a]);
+    out += ']';
   }
-  out += "</tr></thead>\n<tbody>\n";
+  out += "],\n\"rows\":[";
   for (std::size_t i = 0; i < report.mailBoxes.size(); ++i) {
     const MailBox& box = report.mailBoxes[i];
-    const auto number = [&out](const std::string& value, const std::string& shown) {
-      out += "<td class=\"n\" data-v=\"" + value + "\">" + shown + "</td>";
-    };
-    out += "<tr data-row=\"" + std::to_string(i) + "\" data-account=\"" + Html(box.account) + "\"" +
-           (box.since == MailBox::Since::kGone ? " class=\"gone\"" : "") + "><td>" +
-           Html(box.account) + "</td><td>" + Html(box.folder.value_or("")) + "</td>";
-    number(Count(box.folders), Count(box.folders));
-    number(Count(box.files), Count(box.files));
-    number(Count(box.size), box.size ? "<span title=\"" + Count(box.size) + " bytes\">" +
-                                           HumanSize(*box.size) + "</span>"
-                                     : std::string());
-    if (compared) {
-      number(SignedCount(box.change.folders), SignedCount(box.change.folders));
-      number(SignedCount(box.change.files), SignedCount(box.change.files));
-      number(SignedCount(box.change.size),
-             box.change.size ? "<span title=\"" + SignedCount(box.change.size) + " bytes\">" +
-                                   HumanChange(*box.change.size) + "</span>"
-                             : std::string());
-      const double share = box.change.size && largest > 0
-                               ? 100.0 *
-                                     static_cast<double>(*box.change.size < 0 ? -*box.change.size
-                                                                              : *box.change.size) /
-                                     static_cast<double>(largest)
-                               : 0;
-      const bool shrank = box.change.size && *box.change.size < 0;
-      out += "<td class=\"bar\" data-v=\"" + SignedCount(box.change.size) +
-             "\" aria-hidden=\"true\"><span class=\"" + (shrank ? "shrink" : "grow") +
-             "\" style=\"width:" + Coordinate(std::round(share * 10) / 10) + "%\"></span></td>";
-      out += std::string("<td>") + SinceText(box.since) + "</td>";
+    out += i ? ",\n[" : "\n[";
+    AppendNumber(accountOf[i], out);
+    out += ',';
+    AppendJsonText(box.folder.value_or(""), out);
+    out += ',';
+    AppendNumber(box.folders, out);
+    out += ',';
+    AppendNumber(box.files, out);
+    out += ',';
+    AppendNumber(box.size, out);
+    out += box.size ? ",\"" + HumanSize(*box.size) + "\"," : ",null,";
+    AppendNumber(SinceCode(box.since), out);
+    out += ',';
+    AppendNumber(box.change.folders, out);
+    out += ',';
+    AppendNumber(box.change.files, out);
+    out += ',';
+    AppendNumber(box.change.size, out);
+    out += box.change.size ? ",\"" + HumanChange(*box.change.size) + "\"," : ",null,";
+    if (rects[i]) {
+      appendRect(*rects[i]);
+    } else {
+      out += "null,null,null,null";
     }
-    out += "</tr>\n";
+    out += ']';
   }
-  out += "</tbody></table></div>\n";
+  out += "]}";
 }
 
 constexpr const char* kStyle = R"(
@@ -275,17 +235,111 @@ th button::after{content:none!important}
 }
 )";
 
-constexpr const char* kScript = R"(
+constexpr const char* kScript = R"JS(
 (function(){
 "use strict";
+var data=JSON.parse(document.getElementById("census-data").textContent);
+var compared=document.body.getAttribute("data-compared")==="1";
+var SVG="http://www.w3.org/2000/svg";
+// A name as the census prints it for people: control characters as \xHH.
+function shown(text){
+  return text.replace(/[\u0000-\u001f\u007f-\u009f]/g,function(c){
+    var h=c.charCodeAt(0).toString(16);return "\\x"+(h.length<2?"0"+h:h);});
+}
+function signed(n){return n===null?"":(n>0?"+"+n:String(n));}
+function count(n){return n===null?"":String(n);}
+var A=0,FOLDER=1,FOLDERS=2,FILES=3,SIZE=4,HUMAN=5,SINCE=6,DFOLDERS=7,DFILES=8,DSIZE=9,DHUMAN=10,X=11;
+var SINCE_TEXT=["","new","gone"];
+function accountColour(a){return "hsl("+((a*137)%360)+" 55% 78%)";}
+function growthColour(r){
+  if(r[SINCE]===1)return "hsl(275 55% 72%)";
+  if(r[DSIZE]===null||r[SIZE]===null||r[DSIZE]===0)return "hsl(0 0% 85%)";
+  var before=r[SIZE]-r[DSIZE];
+  var share=before>0?Math.min(1,Math.abs(r[DSIZE])/before):1;
+  var light=85-Math.round(35*Math.sqrt(share));
+  return r[DSIZE]>0?"hsl(20 85% "+light+"%)":"hsl(210 70% "+light+"%)";
+}
+function element(name,attributes,parent){
+  var e=document.createElementNS(SVG,name);
+  for(var k in attributes)e.setAttribute(k,attributes[k]);
+  if(parent)parent.appendChild(e);
+  return e;
+}
+var names=data.accounts.map(function(a){return shown(a[0]);});
+// The treemap: a group an account, a rectangle a mailbox, the account's edge on top.
+var map=document.getElementById("treemap");
+var groups=data.accounts.map(function(a,i){
+  var g=element("g",{"class":"account","data-account":names[i]},map);
+  return g;
+});
+data.rows.forEach(function(r,i){
+  if(r[X]===null)return;
+  var g=groups[r[A]],x=r[X],y=r[X+1],w=r[X+2],h=r[X+3];
+  var rect=element("rect",{"class":"box","data-row":i,"data-bytes":r[SIZE]===null?0:r[SIZE],
+    x:x,y:y,width:w,height:h,fill:compared?growthColour(r):accountColour(r[A])},g);
+  var tip=shown(r[FOLDER])+" \u2014 "+names[r[A]]+"\n"+count(r[FOLDERS])+" folders, "+
+    count(r[FILES])+" files, "+(r[HUMAN]||"?")+" ("+count(r[SIZE])+" bytes)";
+  if(compared){
+    tip+="\nchange: "+signed(r[DFOLDERS])+" folders, "+signed(r[DFILES])+" files, "+
+      (r[DHUMAN]||"?")+" ("+signed(r[DSIZE])+" bytes)"+(r[SINCE]===1?", new":"");
+  }
+  element("title",{},rect).textContent=tip;
+  // A label only where it can be read; the nested SVG clips it to its rectangle.
+  if(w>=70&&h>=34){
+    var label=element("svg",{"class":"label",x:x,y:y,width:w,height:h},g);
+    var leaf=shown(r[FOLDER]).replace(/[\\\/]+$/,"").split(/[\\\/]/).pop();
+    element("text",{x:4,y:14},label).textContent=leaf;
+    element("text",{x:4,y:28},label).textContent=names[r[A]]+" \u00b7 "+(r[HUMAN]||"?");
+  }
+});
+data.accounts.forEach(function(a,i){
+  element("rect",{"class":"account-edge",x:a[1],y:a[2],width:a[3],height:a[4]},groups[i]);
+});
+// The table.
 var table=document.getElementById("mailboxes");
 var body=table.tBodies[0];
-var rows=Array.prototype.slice.call(body.rows);
+var largest=0;
+data.rows.forEach(function(r){if(r[DSIZE]!==null)largest=Math.max(largest,Math.abs(r[DSIZE]));});
+function td(row,text,value,title){
+  var c=row.insertCell(-1);
+  if(value!==undefined){c.className="n";c.setAttribute("data-v",value);}
+  if(title){var s=document.createElement("span");s.title=title;s.textContent=text;c.appendChild(s);}
+  else c.textContent=text;
+  return c;
+}
+var part=document.createDocumentFragment();
+var rows=data.rows.map(function(r,i){
+  var row=document.createElement("tr");
+  row.setAttribute("data-row",i);
+  row.setAttribute("data-account",String(r[A]));
+  if(r[SINCE]===2)row.className="gone";
+  td(row,names[r[A]]);
+  td(row,shown(r[FOLDER]));
+  td(row,count(r[FOLDERS]),count(r[FOLDERS]));
+  td(row,count(r[FILES]),count(r[FILES]));
+  td(row,r[HUMAN]||"",count(r[SIZE]),r[SIZE]===null?"":r[SIZE]+" bytes");
+  if(compared){
+    td(row,signed(r[DFOLDERS]),signed(r[DFOLDERS]));
+    td(row,signed(r[DFILES]),signed(r[DFILES]));
+    td(row,r[DHUMAN]||"",signed(r[DSIZE]),r[DSIZE]===null?"":signed(r[DSIZE])+" bytes");
+    var bar=td(row,"",signed(r[DSIZE]));
+    bar.className="bar";
+    bar.setAttribute("aria-hidden","true");
+    var span=document.createElement("span");
+    span.className=r[DSIZE]!==null&&r[DSIZE]<0?"shrink":"grow";
+    var share=r[DSIZE]!==null&&largest>0?100*Math.abs(r[DSIZE])/largest:0;
+    span.style.width=(Math.round(share*10)/10)+"%";
+    bar.appendChild(span);
+    td(row,SINCE_TEXT[r[SINCE]]);
+  }
+  part.appendChild(row);
+  return row;
+});
+body.appendChild(part);
 var heads=table.tHead.rows[0].cells;
 var collator=new Intl.Collator("ja");
-function cell(row,column){return row.cells[column];}
 function key(row,column,number){
-  var c=cell(row,column);
+  var c=row.cells[column];
   if(number){var v=c.getAttribute("data-v");return v===""?null:Number(v);}
   return c.textContent;
 }
@@ -306,41 +360,47 @@ function sortBy(column){
     var d=number?a.key-b.key:collator.compare(a.key,b.key);
     return d!==0?sign*d:a.at-b.at;
   });
-  var part=document.createDocumentFragment();
-  keyed.forEach(function(k){part.appendChild(k.row);});
-  body.appendChild(part);
+  var sorted=document.createDocumentFragment();
+  keyed.forEach(function(k){sorted.appendChild(k.row);});
+  body.appendChild(sorted);
 }
 for(var i=0;i<heads.length;i++){
   heads[i].firstChild.addEventListener("click",(function(c){return function(){sortBy(c);};})(i));
 }
 var pick=document.getElementById("account");
+names.map(function(name,i){return i;}).sort(function(a,b){
+  return collator.compare(names[a],names[b]);
+}).forEach(function(i){
+  var o=document.createElement("option");
+  o.value=String(i);o.textContent=names[i]===""?"(none)":names[i];
+  pick.appendChild(o);
+});
 var text=document.getElementById("search");
 function filter(){
-  var account=pick.value,words=text.value.toLowerCase(),shown=0;
+  var account=pick.value,words=text.value.toLowerCase(),count=0;
   rows.forEach(function(row){
     var show=(account===""||row.getAttribute("data-account")===account)&&
       (words===""||row.textContent.toLowerCase().indexOf(words)>=0);
     row.hidden=!show;
-    if(show)shown++;
+    if(show)count++;
   });
-  document.getElementById("shown").textContent=shown+" of "+rows.length+" shown";
+  document.getElementById("shown").textContent=count+" of "+rows.length+" shown";
 }
 pick.addEventListener("change",filter);
 text.addEventListener("input",filter);
-var map=document.getElementById("treemap");
 var picked=[];
 map.addEventListener("click",function(e){
   var t=e.target;
   if(!t.classList||!t.classList.contains("box"))return;
   picked.forEach(function(p){p.classList.remove("picked");});
-  var row=body.querySelector('tr[data-row="'+t.getAttribute("data-row")+'"]');
+  var row=rows[+t.getAttribute("data-row")];
   picked=[t];
   if(row){picked.push(row);row.hidden=false;row.scrollIntoView({block:"center"});}
   picked.forEach(function(p){p.classList.add("picked");});
 });
 filter();
 })();
-)";
+)JS";
 
 }  // namespace
 
@@ -350,7 +410,7 @@ std::string HtmlPage(const Report& report, const std::string& time,
   std::uint64_t folders = 0, files = 0, bytes = 0;
   std::int64_t change = 0;
   std::size_t present = 0;
-  std::vector<std::string> accounts;
+  std::vector<std::string_view> accounts;
   for (const MailBox& box : report.mailBoxes) {
     change += box.change.size.value_or(0);
     if (box.since == MailBox::Since::kGone) continue;
@@ -364,7 +424,7 @@ std::string HtmlPage(const Report& report, const std::string& time,
   accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
 
   std::string out;
-  out.reserve(1024 + report.mailBoxes.size() * 900);
+  out.reserve(8192 + report.mailBoxes.size() * 160);
   out +=
       "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -372,7 +432,8 @@ std::string HtmlPage(const Report& report, const std::string& time,
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
       "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
       "<meta name=\"generator\" content=\"pelmora-census\">\n<title>Mailbox census \xE2\x80\x94 " +
-      Html(report.dataDir) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<main>\n";
+      Html(report.dataDir) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body" +
+      (compared ? " data-compared=\"1\"" : "") + ">\n<main>\n";
   out += "<h1>Mailbox census</h1>\n<dl class=\"facts\">\n<dt>Data folder</dt><dd>" +
          Html(report.dataDir) + "</dd>\n<dt>Taken</dt><dd><time datetime=\"" + time + "\">" + time +
          "</time> (UTC)</dd>\n";
@@ -386,11 +447,16 @@ std::string HtmlPage(const Report& report, const std::string& time,
          "</dd>\n<dt>Size</dt><dd>" + HumanSize(bytes) + " (" + std::to_string(bytes) +
          " bytes)</dd>\n";
   if (compared) {
-    out += "<dt>Change in size</dt><dd>" + HumanChange(change) + " (" +
-           SignedCount(std::optional<std::int64_t>(change)) + " bytes)</dd>\n";
+    out += "<dt>Change in size</dt><dd>" + HumanChange(change) + " (" + (change > 0 ? "+" : "") +
+           std::to_string(change) + " bytes)</dd>\n";
   }
-  out += "</dl>\n<h2 id=\"map-title\">Where the space goes</h2>\n";
-  WriteTreemap(report, compared, out);
+  out += "</dl>\n<h2>Where the space goes</h2>\n<svg id=\"treemap\" viewBox=\"0 0 ";
+  AppendNumber(static_cast<int>(kMapWidth), out);
+  out += ' ';
+  AppendNumber(static_cast<int>(kMapHeight), out);
+  out +=
+      "\" role=\"img\" aria-label=\"Treemap: each mailbox a rectangle whose area is its size, "
+      "grouped by account\"></svg>\n";
   out += compared ? "<p class=\"legend\">Each rectangle is a mailbox, its area its size, grouped "
                     "by account (dark edges). Colour: orange to red grew, blue shrank, grey "
                     "unchanged, purple new.</p>\n"
@@ -398,16 +464,29 @@ std::string HtmlPage(const Report& report, const std::string& time,
                     "by account (dark edges; one colour an account).</p>\n";
   out +=
       "<h2>Mailboxes</h2>\n<div class=\"controls\"><label for=\"account\">Account</label>"
-      "<select id=\"account\"><option value=\"\">all accounts</option>";
-  for (const std::string& account : accounts) {
-    out += "<option value=\"" + Html(account) + "\">" +
-           (account.empty() ? std::string("(none)") : Html(account)) + "</option>";
+      "<select id=\"account\"><option value=\"\">all accounts</option></select>"
+      "<label for=\"search\">Filter</label><input id=\"search\" type=\"search\">"
+      "<span id=\"shown\" aria-live=\"polite\"></span></div>\n"
+      "<noscript><p>The treemap and the table are drawn by the page's own script, which this "
+      "browser does not run.</p></noscript>\n"
+      "<div class=\"table-wrap\"><table id=\"mailboxes\"><thead><tr>";
+  int column = 0;
+  const auto head = [&](const char* name, bool number) {
+    out += std::string("<th scope=\"col\" aria-sort=\"none\"") + (number ? " class=\"n\"" : "") +
+           "><button type=\"button\" data-column=\"" + std::to_string(column++) + "\"" +
+           (number ? " data-number=\"1\"" : "") + ">" + name + "</button></th>";
+  };
+  for (const char* name : {"Account", "Folder"}) head(name, false);
+  for (const char* name : {"Folders", "Files", "Size"}) head(name, true);
+  if (compared) {
+    for (const char* name : {"Folders +/-", "Files +/-", "Size +/-", "Growth"}) head(name, true);
+    head("Since", false);
   }
   out +=
-      "</select><label for=\"search\">Filter</label><input id=\"search\" type=\"search\">"
-      "<span id=\"shown\" aria-live=\"polite\"></span></div>\n";
-  WriteTable(report, compared, out);
-  out += "</main>\n<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
+      "</tr></thead><tbody></tbody></table></div>\n</main>\n"
+      "<script type=\"application/json\" id=\"census-data\">";
+  AppendData(report, out);
+  out += "</script>\n<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
   return out;
 }
 

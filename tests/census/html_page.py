@@ -217,7 +217,8 @@ def page_checks(browser, url, rows, compared):
         "[...document.querySelectorAll('#mailboxes tbody tr')].map(r => r.cells[1].textContent)"
         ".sort(new Intl.Collator('ja').compare)"), repr(shown))
     # The account filter.
-    browser.evaluate("(() => { const s = document.getElementById('account'); s.value = '山田';"
+    browser.evaluate("(() => { const s = document.getElementById('account');"
+                     "s.value = [...s.options].find(o => o.textContent === '山田').value;"
                      "s.dispatchEvent(new Event('change')); })()")
     shown = browser.evaluate(COLUMN % 0)
     check(what + "filter by account", shown and set(shown) == {"山田"}, repr(shown))
