@@ -1,7 +1,9 @@
 #include "cli/Compare.h"
 
-#include <deque>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace pelmora::census {
 
@@ -31,28 +33,41 @@ const SavedCensus* Choose(const History& history, const std::string& dataDir, st
 }
 
 void Compare(Report& report, const SavedCensus& then) {
-  std::unordered_map<std::string, std::deque<const SavedMailBox*>> earlier;
-  for (const SavedMailBox& box : then.mailBoxes) earlier[box.line].push_back(&box);
+  // Each line's saved mailboxes in then's order, as a chain: first[line], then next[i] onwards.
+  constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+  const std::size_t count = then.mailBoxes.size();
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> chain;  // first, last
+  chain.reserve(count);
+  std::vector<std::size_t> next(count, kEnd);
+  std::vector<bool> matched(count, false);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto [it, added] = chain.try_emplace(then.mailBoxes[i].line, i, i);
+    if (!added) {
+      next[it->second.second] = i;
+      it->second.second = i;
+    }
+  }
   const std::optional<std::uint64_t> zero = 0;
   for (MailBox& box : report.mailBoxes) {
-    const auto found = earlier.find(box.folder.value_or(""));
-    if (found == earlier.end() || found->second.empty()) {
+    const auto found = chain.find(box.folder.value_or(""));
+    if (found == chain.end() || found->second.first == kEnd) {
       box.since = MailBox::Since::kNew;
       box.change = {Difference(box.folders, zero), Difference(box.files, zero),
                     Difference(box.size, zero)};
       continue;
     }
-    const SavedMailBox& old = *found->second.front();
-    found->second.pop_front();
+    const std::size_t at = found->second.first;
+    found->second.first = next[at];
+    matched[at] = true;
+    const SavedMailBox& old = then.mailBoxes[at];
     box.since = MailBox::Since::kKept;
     box.change = {Difference(box.folders, old.folders), Difference(box.files, old.files),
                   Difference(box.size, old.bytes)};
   }
   // What is left of then is gone; in then's order.
-  for (const SavedMailBox& old : then.mailBoxes) {
-    auto& left = earlier[old.line];
-    if (left.empty() || left.front() != &old) continue;
-    left.pop_front();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (matched[i]) continue;
+    const SavedMailBox& old = then.mailBoxes[i];
     MailBox gone;
     gone.account = old.account;
     gone.folder = old.line;

@@ -25,10 +25,11 @@ bool ReadNumber(const json::Value& object, std::string_view name,
   return out.has_value();
 }
 
-bool ReadText(const json::Value& object, std::string_view name, std::string& out) {
-  const json::Value* value = object.Find(name);
+// Takes the text of a string member; false when there is none.
+bool ReadText(json::Value& object, std::string_view name, std::string& out) {
+  json::Value* value = object.Find(name);
   if (!value || value->kind != json::Value::Kind::kString) return false;
-  out = value->text;
+  out = std::move(value->text);
   return true;
 }
 
@@ -94,7 +95,7 @@ std::string HistoryLine(const SavedCensus& census) {
 }
 
 std::optional<SavedCensus> ParseHistoryLine(std::string_view line, std::string& problem) {
-  const std::optional<json::Value> value = json::Parse(line, problem);
+  std::optional<json::Value> value = json::Parse(line, problem);
   if (!value) return std::nullopt;
   const json::Value* format = value->Find("format");
   if (value->kind != json::Value::Kind::kObject || !format || format->text != "pelmora-history") {
@@ -112,7 +113,7 @@ std::optional<SavedCensus> ParseHistoryLine(std::string_view line, std::string& 
     return std::nullopt;
   }
   SavedCensus census;
-  const json::Value* boxes = value->Find("mailBoxes");
+  json::Value* boxes = value->Find("mailBoxes");
   if (!ReadText(*value, "time", census.time) || !ParseIsoTime(census.time) ||
       !ReadText(*value, "dataDir", census.dataDir) || !boxes ||
       boxes->kind != json::Value::Kind::kArray) {
@@ -120,7 +121,8 @@ std::optional<SavedCensus> ParseHistoryLine(std::string_view line, std::string& 
     return std::nullopt;
   }
   ReadText(*value, "program", census.version);
-  for (const json::Value& item : boxes->items) {
+  census.mailBoxes.reserve(boxes->items.size());
+  for (json::Value& item : boxes->items) {
     SavedMailBox box;
     if (item.kind != json::Value::Kind::kObject || !ReadText(item, "line", box.line) ||
         !ReadText(item, "account", box.account) || !ReadNumber(item, "folders", box.folders) ||
@@ -128,9 +130,9 @@ std::optional<SavedCensus> ParseHistoryLine(std::string_view line, std::string& 
       problem = "a mailbox without its line, account or numbers";
       return std::nullopt;
     }
-    if (const json::Value* unreadable = item.Find("unreadable");
+    if (json::Value* unreadable = item.Find("unreadable");
         unreadable && unreadable->kind == json::Value::Kind::kArray) {
-      for (const json::Value& entry : unreadable->items) {
+      for (json::Value& entry : unreadable->items) {
         Unreadable u;
         ReadText(entry, "path", u.hostPath);
         ReadText(entry, "reason", u.reason);

@@ -246,6 +246,12 @@ const Value* Value::Find(std::string_view name) const {
   return nullptr;
 }
 
+Value* Value::Find(std::string_view name) {
+  for (Member& member : members)
+    if (member.name == name) return &member.value;
+  return nullptr;
+}
+
 std::optional<std::uint64_t> Value::Unsigned() const {
   if (kind != Kind::kNumber || text.empty() || text.size() > 20) return std::nullopt;
   std::uint64_t n = 0;

@@ -22,6 +22,7 @@ struct Value {
 
   // The member called name of an object; null when there is none.
   const Value* Find(std::string_view name) const;
+  Value* Find(std::string_view name);
   // A whole number from 0 to 2^64 - 1; none for anything else.
   std::optional<std::uint64_t> Unsigned() const;
 };
