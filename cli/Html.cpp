@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/Escape.h"
@@ -46,21 +46,59 @@ std::string Html(std::string_view raw) {
   return out;
 }
 
-// The page's data is JSON inside a script element: a "<" is written as an escape, so that no
-// name can end the element.
+// The length of the UTF-8 sequence at text[i] when it is valid and no C1 control; 0 otherwise.
+std::size_t PlainSequence(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned lead = byte(i);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  const unsigned second = byte(i + 1);
+  if (lead == 0xC2 && second < 0xA0) return 0;   // U+0080 to U+009F
+  if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
+  if (lead == 0xED && second >= 0xA0) return 0;  // surrogates
+  if (lead == 0xF0 && second < 0x90) return 0;   // overlong
+  if (lead == 0xF4 && second >= 0x90) return 0;  // past U+10FFFF
+  return length;
+}
+
+// A text as a JSON string inside a script element: as JsonString writes it, and a "<" as an
+// escape, so that no name can end the element.
 void AppendJsonText(std::string_view raw, std::string& out) {
-  const std::string quoted = JsonString(raw);
-  if (quoted.find('<') == std::string::npos) {
-    out += quoted;
-    return;
-  }
-  for (const char c : quoted) {
+  const std::size_t start = out.size();
+  // Valid UTF-8 without control characters, the common case, is copied but for the escapes;
+  // anything else is left to JsonString.
+  const auto mend = [&] {
+    out.resize(start);
+    for (const char c : JsonString(raw)) {
+      if (c == '<') {
+        out += "\\u003c";
+      } else {
+        out += c;
+      }
+    }
+  };
+  out += '"';
+  for (std::size_t i = 0; i < raw.size();) {
+    const char c = raw[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const std::size_t length = PlainSequence(raw, i);
+      if (length == 0) return mend();
+      out.append(raw.substr(i, length));
+      i += length;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) return mend();
+    if (c == '"' || c == '\\') out += '\\';
     if (c == '<') {
       out += "\\u003c";
     } else {
       out += c;
     }
+    ++i;
   }
+  out += '"';
 }
 
 template <typename N>
@@ -79,11 +117,16 @@ void AppendNumber(const std::optional<N>& n, std::string& out) {
   }
 }
 
-// A coordinate to a thousandth of the map's unit: finer than any screen shows, and fast to write.
+// A coordinate to a thousandth of the map's unit (0 or more): finer than any screen shows, and
+// fast to write.
 void AppendCoordinate(double v, std::string& out) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3).ptr;
-  out.append(text, end);
+  const auto thousandths = static_cast<std::uint64_t>(std::llround(std::max(0.0, v) * 1000));
+  AppendNumber(thousandths / 1000, out);
+  const auto part = static_cast<unsigned>(thousandths % 1000);
+  out += '.';
+  out += static_cast<char>('0' + part / 100);
+  out += static_cast<char>('0' + part / 10 % 10);
+  out += static_cast<char>('0' + part % 10);
 }
 
 int SinceCode(MailBox::Since since) {
@@ -112,7 +155,8 @@ void AppendData(const Report& report, std::string& out) {
   std::vector<std::string_view> names;
   std::vector<Account> accounts;
   std::vector<std::size_t> accountOf(report.mailBoxes.size(), 0);
-  std::map<std::string_view, std::size_t> byName;
+  std::unordered_map<std::string_view, std::size_t> byName;
+  byName.reserve(report.mailBoxes.size());
   for (std::size_t i = 0; i < report.mailBoxes.size(); ++i) {
     const MailBox& box = report.mailBoxes[i];
     auto [it, added] = byName.try_emplace(box.account, accounts.size());
@@ -150,6 +194,16 @@ void AppendData(const Report& report, std::string& out) {
     out += ',';
     AppendCoordinate(edge(r.y + r.height) - top, out);
   };
+  // A size as du -h prints it between the numbers; null for none.
+  const auto appendHuman = [&out](const std::string& human) {
+    if (human.empty()) {
+      out += ",null,";
+      return;
+    }
+    out += ",\"";
+    out += human;
+    out += "\",";
+  };
   out += "{\"accounts\":[";
   for (std::size_t a = 0; a < accounts.size(); ++a) {
     out += a ? ",[" : "[";
@@ -171,7 +225,7 @@ void AppendData(const Report& report, std::string& out) {
     AppendNumber(box.files, out);
     out += ',';
     AppendNumber(box.size, out);
-    out += box.size ? ",\"" + HumanSize(*box.size) + "\"," : ",null,";
+    appendHuman(box.size ? HumanSize(*box.size) : std::string());
     AppendNumber(SinceCode(box.since), out);
     out += ',';
     AppendNumber(box.change.folders, out);
@@ -179,7 +233,7 @@ void AppendData(const Report& report, std::string& out) {
     AppendNumber(box.change.files, out);
     out += ',';
     AppendNumber(box.change.size, out);
-    out += box.change.size ? ",\"" + HumanChange(*box.change.size) + "\"," : ",null,";
+    appendHuman(box.change.size ? HumanChange(*box.change.size) : std::string());
     if (rects[i]) {
       appendRect(*rects[i]);
     } else {

@@ -253,7 +253,10 @@ def main():
         data = os.path.join(root, "data")
         make_data(data, [("仕事\\受信箱", "山田", 30000), ("big", "Big <b>&", 900000),
                          ("tiny", "山田", 16), ("空", "", 0), ("old", "山田", 5000),
-                         ("mid", "Mid \"q\"", 120000)])
+                         ("mid", "Mid \"q\"", 120000),
+                         # Names that would end the data's script element, or hold a control.
+                         ("esc", "</script><img src=x onerror=alert(1)>", 900),
+                         ("ctl", "\x1b[31mRed\u2028", 700)])
         history = os.path.join(root, "history.jsonl")
         page = os.path.join(root, "page.html")
         given = ["--data-dir", data]
@@ -265,10 +268,15 @@ def main():
             r["since"] = None
         browser = Browser(os.path.join(root, "profile"))
         page_checks(browser, "file://" + page, rows, False)
+        accounts = browser.evaluate(COLUMN % 0)
+        check("names shown as text", "</script><img src=x onerror=alert(1)>" in accounts
+              and "\\x1b[31mRed\u2028" in accounts
+              and browser.evaluate("document.images.length") == 0, repr(accounts))
 
         make_data(data, [("仕事\\受信箱", "山田", 60000), ("big", "Big <b>&", 400000),
                          ("tiny", "山田", 16), ("空", "", 0), ("mid", "Mid \"q\"", 120000),
-                         ("new", "山田", 7000)])
+                         ("esc", "</script><img src=x onerror=alert(1)>", 900),
+                         ("ctl", "\x1b[31mRed\u2028", 700), ("new", "山田", 7000)])
         second = subprocess.run([CENSUS] + given + ["--compare=" + history, "--html", page,
                                                     "--json"], capture_output=True, timeout=120)
         check("compared census with --html: status", second.returncode == 0,
@@ -279,7 +287,7 @@ def main():
         code = subprocess.run([CENSUS] + given + ["--html", os.path.join(root, "no", "p.html")],
                               capture_output=True, timeout=120)
         check("unwritable page", code.returncode == 1 and b"cannot write" in code.stderr
-              and code.stdout.count(b"\n") == 6, repr(code))
+              and code.stdout.count(b"\n") == 8, repr(code))
     finally:
         if browser:
             browser.close()
