@@ -72,26 +72,47 @@ SavedCensus ToSaved(const Report& report, std::string time) {
 }
 
 std::string HistoryLine(const SavedCensus& census) {
-  std::string line =
-      "{\"format\":\"pelmora-history\",\"version\":" + std::to_string(kHistoryFormat) +
-      ",\"time\":" + JsonString(census.time) + ",\"program\":" + JsonString(census.version) +
-      ",\"dataDir\":" + JsonString(census.dataDir) + ",\"mailBoxes\":[";
+  std::string line;
+  line.reserve(256 + census.mailBoxes.size() * 128);
+  line += "{\"format\":\"pelmora-history\",\"version\":";
+  line += std::to_string(kHistoryFormat);
+  line += ",\"time\":";
+  line += JsonString(census.time);
+  line += ",\"program\":";
+  line += JsonString(census.version);
+  line += ",\"dataDir\":";
+  line += JsonString(census.dataDir);
+  line += ",\"mailBoxes\":[";
   bool first = true;
   for (const SavedMailBox& box : census.mailBoxes) {
-    line += first ? "" : ",";
+    line += first ? "{\"line\":" : ",{\"line\":";
     first = false;
-    line += "{\"line\":" + JsonString(box.line) + ",\"account\":" + JsonString(box.account) +
-            ",\"folders\":" + Number(box.folders) + ",\"files\":" + Number(box.files) +
-            ",\"bytes\":" + Number(box.bytes) + ",\"unreadable\":[";
+    line += JsonString(box.line);
+    line += ",\"account\":";
+    line += JsonString(box.account);
+    line += ",\"folders\":";
+    line += Number(box.folders);
+    line += ",\"files\":";
+    line += Number(box.files);
+    line += ",\"bytes\":";
+    line += Number(box.bytes);
+    line += ",\"unreadable\":[";
     for (std::size_t i = 0; i < box.unreadable.size(); ++i) {
-      line += (i ? "," : "") + std::string("{\"path\":") + JsonString(box.unreadable[i].hostPath) +
-              ",\"reason\":" + JsonString(box.unreadable[i].reason) + "}";
+      line += i ? ",{\"path\":" : "{\"path\":";
+      line += JsonString(box.unreadable[i].hostPath);
+      line += ",\"reason\":";
+      line += JsonString(box.unreadable[i].reason);
+      line += '}';
     }
-    line += "]";
-    if (!box.error.empty()) line += ",\"error\":" + JsonString(box.error);
-    line += "}";
+    line += ']';
+    if (!box.error.empty()) {
+      line += ",\"error\":";
+      line += JsonString(box.error);
+    }
+    line += '}';
   }
-  return line + "]}\n";
+  line += "]}\n";
+  return line;
 }
 
 std::optional<SavedCensus> ParseHistoryLine(std::string_view line, std::string& problem) {
