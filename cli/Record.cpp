@@ -29,6 +29,11 @@ bool CompareWithSaved(const Options& options, std::int64_t now, Report& report, 
     if (!HistoryPath(options.save, path, say)) return false;
   } else {
     path = which;
+    // A file named for the comparison must be there: a missing one is a mistyped name.
+    if (!files::Exists(path)) {
+      say(path + ": no such history file");
+      return false;
+    }
   }
   History history;
   std::string error;

@@ -278,6 +278,11 @@ def cases(root):
         check("default file compared", code == 0 and out.splitlines()[0].count("\t") == 8,
               repr((out, err)))
 
+    # A history file named for the comparison that is not there is an error, not an empty one.
+    code, out, err = run(given + ["--compare=" + win(os.path.join(root, "typo.jsonl"))])
+    check("missing named file", code == 1 and "no such history file" in err
+          and out.splitlines()[0].count("\t") == 4, repr((code, err)))
+
     # --sort=growth means nothing without a comparison.
     code, _, err = run(given + ["--sort=growth"])
     check("growth without compare", code == 2 and "--sort=growth needs --compare" in err, repr(err))
