@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/Json.h"
+#include "cli/JsonText.h"
 #include "cmdline/Answer.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -77,19 +78,19 @@ std::string HistoryLine(const SavedCensus& census) {
   line += "{\"format\":\"pelmora-history\",\"version\":";
   line += std::to_string(kHistoryFormat);
   line += ",\"time\":";
-  line += JsonString(census.time);
+  AppendJsonText(census.time, line);
   line += ",\"program\":";
-  line += JsonString(census.version);
+  AppendJsonText(census.version, line);
   line += ",\"dataDir\":";
-  line += JsonString(census.dataDir);
+  AppendJsonText(census.dataDir, line);
   line += ",\"mailBoxes\":[";
   bool first = true;
   for (const SavedMailBox& box : census.mailBoxes) {
     line += first ? "{\"line\":" : ",{\"line\":";
     first = false;
-    line += JsonString(box.line);
+    AppendJsonText(box.line, line);
     line += ",\"account\":";
-    line += JsonString(box.account);
+    AppendJsonText(box.account, line);
     line += ",\"folders\":";
     line += Number(box.folders);
     line += ",\"files\":";
@@ -99,15 +100,15 @@ std::string HistoryLine(const SavedCensus& census) {
     line += ",\"unreadable\":[";
     for (std::size_t i = 0; i < box.unreadable.size(); ++i) {
       line += i ? ",{\"path\":" : "{\"path\":";
-      line += JsonString(box.unreadable[i].hostPath);
+      AppendJsonText(box.unreadable[i].hostPath, line);
       line += ",\"reason\":";
-      line += JsonString(box.unreadable[i].reason);
+      AppendJsonText(box.unreadable[i].reason, line);
       line += '}';
     }
     line += ']';
     if (!box.error.empty()) {
       line += ",\"error\":";
-      line += JsonString(box.error);
+      AppendJsonText(box.error, line);
     }
     line += '}';
   }
