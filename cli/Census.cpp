@@ -1,5 +1,6 @@
 #include "cli/Census.h"
 
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "cli/Escape.h"
 #include "cli/PrefixList.h"
 #include "cli/Progress.h"
+#include "cli/Record.h"
 #include "cli/Report.h"
 #include "cli/Terminal.h"
 #include "cli/Warnings.h"
@@ -93,6 +95,8 @@ std::vector<MailBox> MailBoxes(std::deque<MailBoxResult> results) {
     if (!failed) box.files = result.files;
     if (result.size) box.size = static_cast<std::uint64_t>(*result.size);
     box.path = std::move(result.hostPath);
+    box.unreadable = std::move(result.unreadable);
+    box.error = std::move(result.error);
     boxes.push_back(std::move(box));
   }
   return boxes;
@@ -167,9 +171,17 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool
     census.Rows().Clear();
     report.mailBoxes = MailBoxes(census.TakeResults());
   }
+  // The history and the page hold the census only when it ran to its end.
+  const bool whole = !error && !report.dataDir.empty();
+  const std::int64_t now = std::time(nullptr);
+  const Say say = [&err](std::string_view text) { err << Message(text); };
+  Compared compared;
+  bool recorded = true;
+  if (whole && options.compare) recorded = CompareWithSaved(options, now, report, compared, say);
   warn(nullptr);
   Write(report, options.report, error, out);
   out.flush();
+  if (whole) recorded = Record(options, now, report, compared, say) && recorded;
   if (options.verbose && !error) err << Message(report.status);
   if (error) {
     err << Message(PathError(*error, failedPath, report.dataDir));
@@ -180,7 +192,7 @@ int RunCensus(const Options& options, std::ostream& out, std::ostream& err, bool
     if (nothingFound) err << *nothingFound;
     return kExitNoDataDir;
   }
-  return warnings.Any() ? kExitTrouble : kExitCensus;
+  return warnings.Any() || !recorded ? kExitTrouble : kExitCensus;
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ SortKey SortKeyOf(cmdline::Order order) {
       return SortKey::kFolder;
     case cmdline::Order::kAccount:
       return SortKey::kAccount;
+    case cmdline::Order::kGrowth:
+      return SortKey::kGrowth;
     case cmdline::Order::kListOrder:
       break;
   }
@@ -52,6 +54,11 @@ std::optional<cmdline::Answer> ParseArguments(const std::vector<std::string>& ar
   options.verbose = arguments.verbose;
   options.prefix = std::move(arguments.prefix);
   options.listPrefixes = arguments.listPrefixes;
+  options.save = std::move(arguments.save);
+  options.compare = std::move(arguments.compare);
+  options.html = std::move(arguments.html);
+  if (options.report.sort == SortKey::kGrowth && !options.compare)
+    return cmdline::UsageError("pelmora-census", "--sort=growth needs --compare");
   return std::nullopt;
 }
 

@@ -26,6 +26,12 @@ struct Options {
   bool verbose = false;                // the status line on standard error
   std::optional<std::string> prefix;   // --prefix: read this Wine prefix (Linux)
   bool listPrefixes = false;           // --prefixes: list the Wine prefixes instead (Linux)
+  // --save: the history file to append the census to ("": the default one).
+  std::optional<std::string> save;
+  // --compare: "" the latest saved census of the data folder, digits the N-th latest, else the
+  // history file to take the latest from.
+  std::optional<std::string> compare;
+  std::optional<std::string> html;  // --html: the page to write
 };
 
 // The arguments after the program's name, into options. An answer to print instead of running

@@ -12,6 +12,7 @@ namespace {
 
 struct Sums {
   std::uint64_t folders = 0, files = 0, size = 0;
+  std::int64_t folderChange = 0, fileChange = 0, sizeChange = 0;
 };
 
 Sums Sum(const std::vector<MailBox>& boxes) {
@@ -20,6 +21,9 @@ Sums Sum(const std::vector<MailBox>& boxes) {
     sums.folders += box.folders.value_or(0);
     sums.files += box.files.value_or(0);
     sums.size += box.size.value_or(0);
+    sums.folderChange += box.change.folders.value_or(0);
+    sums.fileChange += box.change.files.value_or(0);
+    sums.sizeChange += box.change.size.value_or(0);
   }
   return sums;
 }
@@ -50,6 +54,12 @@ std::vector<const MailBox*> Sorted(const Report& report, SortKey key) {
     case SortKey::kFolder:
       std::stable_sort(boxes.begin(), boxes.end(), [](const MailBox* a, const MailBox* b) {
         return a->folder.value_or("") < b->folder.value_or("");
+      });
+      break;
+    case SortKey::kGrowth:
+      // Largest growth first, the shrunk last; an unknown change after every known one.
+      std::stable_sort(boxes.begin(), boxes.end(), [](const MailBox* a, const MailBox* b) {
+        return a->change.size.has_value() && (!b->change.size || *a->change.size > *b->change.size);
       });
       break;
     case SortKey::kAccount:
@@ -84,6 +94,8 @@ std::string CsvField(std::string_view raw) {
   return quoted + "\"";
 }
 
+}  // namespace
+
 std::string JsonString(std::string_view raw) {
   std::string out = "\"";
   const std::string text = text::ValidUtf8(raw);
@@ -111,8 +123,34 @@ std::string JsonString(std::string_view raw) {
   return out + "\"";
 }
 
-std::string JsonNumber(const std::optional<std::uint64_t>& n) {
+namespace {
+
+template <typename N>
+std::string JsonNumber(const std::optional<N>& n) {
   return n ? std::to_string(*n) : "null";
+}
+
+// A change of a count; --human-readable signs a growth as it does a size's.
+std::string Change(const std::optional<std::int64_t>& n, bool human) {
+  if (!n) return {};
+  return (human && *n > 0 ? "+" : "") + std::to_string(*n);
+}
+
+std::string SizeChange(const std::optional<std::int64_t>& n, bool human) {
+  if (!n) return {};
+  return human ? HumanChange(*n) : std::to_string(*n);
+}
+
+const char* SinceText(MailBox::Since since) {
+  switch (since) {
+    case MailBox::Since::kNew:
+      return "new";
+    case MailBox::Since::kGone:
+      return "gone";
+    case MailBox::Since::kKept:
+      break;
+  }
+  return "";
 }
 
 void WriteSeparated(const std::vector<const MailBox*>& boxes, const Report& report,
@@ -121,18 +159,34 @@ void WriteSeparated(const std::vector<const MailBox*>& boxes, const Report& repo
   const char separator = csv ? ',' : '\t';
   const char* const end = csv ? "\r\n" : "\n";
   const auto field = [csv](std::string_view raw) { return csv ? CsvField(raw) : Field(raw); };
-  if (csv)
+  if (csv) {
     out << "\xEF\xBB\xBF"
-        << "account,folder,folders,files,size" << end;
+        << "account,folder,folders,files,size";
+    if (report.compared) out << ",folders change,files change,size change,since";
+    out << end;
+  }
   for (const MailBox* box : boxes) {
     out << field(box->account) << separator << (box->folder ? field(*box->folder) : "") << separator
         << Number(box->folders) << separator << Number(box->files) << separator
-        << Size(box->size, options.human) << end;
+        << Size(box->size, options.human);
+    if (report.compared) {
+      out << separator << Change(box->change.folders, options.human) << separator
+          << Change(box->change.files, options.human) << separator
+          << SizeChange(box->change.size, options.human) << separator << SinceText(box->since);
+    }
+    out << end;
   }
   if (options.total) {
     const Sums sums = Sum(report.mailBoxes);
     out << separator << separator << sums.folders << separator << sums.files << separator
-        << Size(sums.size, options.human) << separator << "total" << end;
+        << Size(sums.size, options.human);
+    if (report.compared) {
+      out << separator << Change(sums.folderChange, options.human) << separator
+          << Change(sums.fileChange, options.human) << separator
+          << SizeChange(sums.sizeChange, options.human) << separator;
+    }
+    // The label after the numbers, where du -c puts it.
+    out << separator << "total" << end;
   }
 }
 
@@ -146,13 +200,25 @@ void WriteJson(const std::vector<const MailBox*>& boxes, const Report& report,
     out << (i ? "," : "") << "\n{\"account\":" << JsonString(box.account)
         << ",\"folder\":" << (box.folder ? JsonString(*box.folder) : "null")
         << ",\"folders\":" << JsonNumber(box.folders) << ",\"files\":" << JsonNumber(box.files)
-        << ",\"size\":" << JsonNumber(box.size) << ",\"path\":" << JsonString(box.path) << "}";
+        << ",\"size\":" << JsonNumber(box.size) << ",\"path\":" << JsonString(box.path);
+    if (report.compared) {
+      out << ",\"change\":{\"folders\":" << JsonNumber(box.change.folders)
+          << ",\"files\":" << JsonNumber(box.change.files)
+          << ",\"size\":" << JsonNumber(box.change.size) << "},\"since\":"
+          << (box.since == MailBox::Since::kKept ? "null" : JsonString(SinceText(box.since)));
+    }
+    out << "}";
   }
   out << "],\"error\":" << (error ? JsonString(*error) : "null");
   if (options.total) {
     const Sums sums = Sum(report.mailBoxes);
     out << ",\"total\":{\"folders\":" << sums.folders << ",\"files\":" << sums.files
-        << ",\"size\":" << sums.size << "}";
+        << ",\"size\":" << sums.size;
+    if (report.compared) {
+      out << ",\"change\":{\"folders\":" << sums.folderChange << ",\"files\":" << sums.fileChange
+          << ",\"size\":" << sums.sizeChange << "}";
+    }
+    out << "}";
   }
   out << "}\n";
 }
@@ -176,6 +242,13 @@ std::string HumanSize(std::uint64_t bytes) {
     if (whole >= 1024 && u < 5) continue;  // rounded up into the next unit: "1.0M"
     return std::to_string(static_cast<std::uint64_t>(whole)) + kUnits[u];
   }
+}
+
+std::string HumanChange(std::int64_t bytes) {
+  if (bytes == 0) return "0";
+  const auto magnitude = bytes < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(bytes)
+                                   : static_cast<std::uint64_t>(bytes);
+  return (bytes < 0 ? "-" : "+") + HumanSize(magnitude);
 }
 
 void Write(const Report& report, const ReportOptions& options,

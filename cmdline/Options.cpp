@@ -27,10 +27,12 @@ constexpr unsigned kBoth = kWindow | kCensus;
 using Apply = std::optional<std::string> (*)(Arguments&, std::string_view value);
 
 struct Option {
-  std::string_view name;   // "--name"
-  char letter;             // its short form "-x", or 0
-  std::string_view value;  // what its value is called in the help; empty when it takes none
-  char glue;               // what joins the value to the name in the help: ' ' or '='
+  std::string_view name;  // "--name"
+  char letter;            // its short form "-x", or 0
+  // What its value is called in the help; empty when it takes none. One in [ ] may be left out,
+  // and is then given only after "=".
+  std::string_view value;
+  char glue;  // what joins the value to the name in the help: ' ' or '='
   std::string_view help;
   unsigned programs;    // the programs that take it
   unsigned prefixOnly;  // of those, the ones that take it only where a Wine prefix is read
@@ -55,24 +57,26 @@ std::string Absolute(std::string dir) {
   return folders::AbsolutePath(dir, absolute, error) ? absolute : dir;
 }
 
-constexpr std::string_view kSortKeys = "size files folders folder account";
-constexpr std::array<std::pair<std::string_view, Order>, 5> kKeys{{
+constexpr std::string_view kSortKeys = "size files folders folder account growth";
+constexpr std::array<std::pair<std::string_view, Order>, 6> kKeys{{
     {"size", Order::kSize},
     {"files", Order::kFiles},
     {"folders", Order::kFolders},
     {"folder", Order::kFolder},
     {"account", Order::kAccount},
+    {"growth", Order::kGrowth},
 }};
 
 std::optional<std::string> SortBy(Arguments& arguments, std::string_view key) {
-  if (key.empty()) return "--sort needs a key: size, files, folders, folder or account";
+  if (key.empty()) return "--sort needs a key: size, files, folders, folder, account or growth";
   for (const auto& [name, order] : kKeys) {
     if (name == key) {
       arguments.order = order;
       return std::nullopt;
     }
   }
-  return "--sort takes size, files, folders, folder or account, not '" + std::string(key) + "'";
+  return "--sort takes size, files, folders, folder, account or growth, not '" + std::string(key) +
+         "'";
 }
 
 template <bool Arguments::*flag>
@@ -105,11 +109,42 @@ constexpr std::array kOptions{
     Option{"--human-readable", 'h', "", ' ', "sizes as du -h prints them (1024-based: 1.5K, 12M)",
            kCensus, 0, Set<&Arguments::human>},
     Option{"--sort", 0, "KEY", '=',
-           "order by size, files or folders (largest first), folder or account;\n"
-           "the default is Folder.lst's order",
+           "order by size, files or folders (largest first), folder or account,\n"
+           "or growth (the change in size, with --compare); the default is\n"
+           "Folder.lst's order",
            kCensus, 0, SortBy, kBoth, 0, kSortKeys},
     Option{"--reverse", 'r', "", ' ', "print the lines in the opposite order", kCensus, 0,
            Set<&Arguments::reverse>},
+    Option{"--save", 0, "[FILE]", '=',
+           "append the census as one JSON line to the history FILE, by default\n"
+           "$XDG_STATE_HOME/pelmora/history.jsonl (Windows: %LOCALAPPDATA%\\Pelmora)",
+           kCensus, 0,
+           [](Arguments& a, std::string_view file) -> std::optional<std::string> {
+             a.save = file.empty() ? std::string() : Absolute(std::string(file));
+             return std::nullopt;
+           }},
+    Option{"--compare", 0, "[FILE|N]", '=',
+           "add the change since the latest saved census of the data folder (or\n"
+           "the N-th latest, or the latest in FILE) and mark new and gone mailboxes",
+           kCensus, 0,
+           [](Arguments& a, std::string_view which) -> std::optional<std::string> {
+             const bool number = !which.empty() && which.size() < 10 &&
+                                 which.find_first_not_of("0123456789") == which.npos;
+             if (number && which.find_first_not_of('0') == which.npos)
+               return "--compare=N counts from 1, the latest census";
+             a.compare =
+                 number || which.empty() ? std::string(which) : Absolute(std::string(which));
+             return std::nullopt;
+           }},
+    Option{"--html", 0, "FILE", ' ',
+           "also write the census as one self-contained HTML page to FILE:\n"
+           "totals, a treemap by account, a table to sort and filter",
+           kCensus, 0,
+           [](Arguments& a, std::string_view file) -> std::optional<std::string> {
+             if (file.empty()) return "--html needs a file";
+             a.html = Absolute(std::string(file));
+             return std::nullopt;
+           }},
     Option{"--quiet", 'q', "", ' ', "print no warnings and no progress (errors still)", kCensus, 0,
            Set<&Arguments::quiet>, kBoth, kTalk},
     Option{"--verbose", 'v', "", ' ', "print the status line (the data folder) on standard error",
@@ -188,7 +223,11 @@ std::string OptionLines(Program program) {
     const char letter = LetterOf(option, program);
     std::string left = letter ? std::string("-") + letter + ", " : "    ";
     left += option.name;
-    if (!option.value.empty()) left += option.glue + std::string(option.value);
+    if (option.value.starts_with('[')) {
+      left += "[=" + std::string(option.value.substr(1));  // --save[=FILE]
+    } else if (!option.value.empty()) {
+      left += option.glue + std::string(option.value);
+    }
     left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
     std::string_view help = option.help;
     for (bool first = true; !help.empty(); first = false) {
@@ -286,8 +325,11 @@ std::optional<Answer> Parse(Program program, const std::vector<std::string>& arg
     const int returned = letter ? letter : kLongOnly + static_cast<int>(taken.size());
     taken.push_back(&o);
     names.emplace_back(o.name.substr(2));
-    longs.push_back({names.back().c_str(), o.value.empty() ? no_argument : required_argument,
-                     nullptr, returned});
+    // A value in [ ] may be left out, and is then given only after "=" (--save, --save=FILE).
+    const int hasValue = o.value.empty()            ? no_argument
+                         : o.value.starts_with('[') ? optional_argument
+                                                    : required_argument;
+    longs.push_back({names.back().c_str(), hasValue, nullptr, returned});
     if (letter) shorts += std::string(1, letter) + (o.value.empty() ? "" : ":");
   }
   longs.push_back({nullptr, 0, nullptr, 0});

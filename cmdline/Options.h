@@ -21,7 +21,7 @@ std::string_view NameOf(Program program);
 
 // What the census prints, and in which order.
 enum class Output { kTsv, kCsv, kJson };
-enum class Order { kListOrder, kSize, kFiles, kFolders, kFolder, kAccount };
+enum class Order { kListOrder, kSize, kFiles, kFolders, kFolder, kAccount, kGrowth };
 
 // What a command line says. The window takes --prefix and --data-dir on Linux only; the rest is
 // the census's.
@@ -38,6 +38,9 @@ struct Arguments {
   bool verbose = false;
   bool listPrefixes = false;  // --prefixes
   bool reverse = false;       // --reverse: the lines in the opposite order
+  // --save [FILE], --compare [FILE|N]: "" when given without a value.
+  std::optional<std::string> save, compare;
+  std::optional<std::string> html;  // --html FILE
 };
 
 // The program's arguments after its name, into arguments, as du reads its own (getopt_long):

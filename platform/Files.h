@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+// windows.h makes ReplaceFile a macro for a function of its own; ours keeps its name wherever
+// windows.h comes first.
+#ifdef ReplaceFile
+#undef ReplaceFile
+#endif
+
 namespace pelmora::files {
 
 // Reads a whole file, opened for reading while letting others only read (a file held open for
@@ -24,6 +30,10 @@ inline constexpr std::uint64_t kMaxWholeFile = 256u << 20;
 // the new ones are known to fit. A file without any write permission bit counts as read-only, even
 // for root (Win32: the read-only attribute). False on failure; the file is then left as it was.
 bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// The system's text for why the last failed call of this thread to ReplaceFile or CreateFolders
+// failed (errno, Win32: GetLastError).
+std::string LastFailureText();
 
 // Whether anything exists at path (as the program forms it; links followed).
 bool Exists(const std::string& path);

@@ -171,6 +171,14 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
   if (!exists && errno != ENOENT) return false;
   if (exists &&
       (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
+    // The reason LastFailureText gives; access() has set it for the last case.
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+      errno = EINVAL;
+    } else if ((st.st_mode & 0222) == 0) {
+      errno = EACCES;
+    }
     return false;
   }
   static std::atomic<unsigned> counter{0};
@@ -214,6 +222,10 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
   return true;
 }
 
+std::string LastFailureText() {
+  return posix::ErrorText(errno);
+}
+
 bool Exists(const std::string& path) {
   std::string host;
   struct stat st {};
@@ -223,7 +235,10 @@ bool Exists(const std::string& path) {
 bool CreateFolders(const std::string& path) {
   const std::string host = HostPath(path);
   struct stat st {};
-  if (stat(host.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (stat(host.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) errno = ENOTDIR;
+    return S_ISDIR(st.st_mode);
+  }
   const size_t slash = host.find_last_not_of('/') == std::string::npos
                            ? std::string::npos
                            : host.rfind('/', host.find_last_not_of('/'));

@@ -22,4 +22,9 @@ std::string UserConfigFolder() {
   return posix::HomeFolder() + "/.config";
 }
 
+std::string UserStateFolder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') return state;
+  return posix::HomeFolder() + "/.local/state";
+}
+
 }  // namespace pelmora::process

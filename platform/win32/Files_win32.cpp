@@ -64,6 +64,7 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
   const DWORD attributes = GetFileAttributesW(W(wide));
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   // A new file beside the old one, flushed, then moved over it.
@@ -94,6 +95,10 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
   return ok;
 }
 
+std::string LastFailureText() {
+  return win32::SystemErrorText(GetLastError());
+}
+
 bool Exists(const std::string& path) {
   return GetFileAttributesW(W(text::ToUtf16(path))) != INVALID_FILE_ATTRIBUTES;
 }
@@ -101,7 +106,10 @@ bool Exists(const std::string& path) {
 bool CreateFolders(const std::string& path) {
   const std::u16string wide = text::ToUtf16(path);
   const DWORD attributes = GetFileAttributesW(W(wide));
-  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) SetLastError(ERROR_DIRECTORY);
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
   const size_t end = wide.find_last_not_of(u"\\/");
   const size_t slash = end == std::u16string::npos ? end : wide.find_last_of(u"\\/", end);
   // Stops at a drive's root ("C:\"), which is never created.

@@ -30,4 +30,12 @@ std::string UserConfigFolder() {
   return {};
 }
 
+std::string UserStateFolder() {
+  return ModuleFileName([](wchar_t* buffer, DWORD size) {
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, size);
+    // Too small a buffer: the length asked for includes the terminator; report it as too long.
+    return n > size ? size : n;
+  });
+}
+
 }  // namespace pelmora::process

@@ -87,7 +87,7 @@ for program_path in "$census" "$window"; do
 done
 
 # --sort=KEY in either form, and after --sort as its own word.
-keys="size files folders folder account"
+keys="size files folders folder account growth"
 got=$(bash_complete pelmora-census --sort = '' | tr '\n' ' ')
 [ "$got" = "$keys " ] && pass || fail "bash --sort = : '$got'"
 got=$(bash_complete pelmora-census --sort = fo | tr '\n' ' ')
@@ -99,7 +99,8 @@ got=$(bash_complete pelmora-census --sort a | tr '\n' ' ')
 got=$(bash_complete pelmora-census my)
 [ "$got" = "my mail" ] && pass || fail "bash operand my: '$got'"
 got=$(fish_complete pelmora-census "pelmora-census --sort=" | tr '\n' ' ')
-[ "$got" = "--sort=account --sort=files --sort=folder --sort=folders --sort=size " ] && pass ||
+[ "$got" = "--sort=account --sort=files --sort=folder --sort=folders --sort=growth --sort=size " ] &&
+  pass ||
   fail "fish --sort=: '$got'"
 got=$(zsh_complete "pelmora-census --sort=")
 for key in $keys; do grep -qw "$key" <<<"$got" || { fail "zsh --sort=: no $key"; continue 2; }; done

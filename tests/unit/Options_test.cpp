@@ -258,7 +258,8 @@ TEST(CensusArguments, DuConventions) {
       {.args = {"--csv", "--js"}, .error = "--csv and --json exclude each other"},
       {.args = {"-q", "-v"}, .error = "--quiet and --verbose exclude each other"},
       {.args = {"-qv"}, .error = "--quiet and --verbose exclude each other"},
-      {.args = {"--h"}, .error = "option --h is ambiguous: it begins --human-readable and --help"},
+      {.args = {"--h"},
+       .error = "option --h is ambiguous: it begins --human-readable, --html and --help"},
       {.args = {"-cx"}, .error = "unknown option -x"},
       {.args = {"a", "b"}, .error = "unexpected argument b"},
       {.args = {"--data-dir", "/a", "/b"}, .error = "given twice"},
@@ -311,14 +312,15 @@ TEST(Described, TheTableAsTheParserTakesIt) {
       for (const std::string& choice : info.choices) {
         census::Options options;
         if (program == Program::kCensus) {
-          EXPECT_FALSE(census::ParseArguments({info.name + "=" + choice}, options));
+          // --sort=growth needs --compare; no other option minds it.
+          EXPECT_FALSE(census::ParseArguments({info.name + "=" + choice, "--compare"}, options));
         }
       }
     }
   }
   bool sortHasKeys = false;
   for (const OptionInfo& info : Described(Program::kCensus))
-    sortHasKeys = sortHasKeys || (info.name == "--sort" && info.choices.size() == 5);
+    sortHasKeys = sortHasKeys || (info.name == "--sort" && info.choices.size() == 6);
   EXPECT_TRUE(sortHasKeys);
   EXPECT_TRUE(TakesFolderOperand(Program::kCensus));
   EXPECT_FALSE(TakesFolderOperand(Program::kWindow));
