@@ -314,6 +314,21 @@ size_t ParseBytes(std::string_view s, size_t pos, std::vector<std::uint8_t>& out
   return pos;
 }
 
+// Reads hex bytes from s[pos] on, and from the file's next lines while a backslash ends a line;
+// false when they are malformed.
+bool ParseWrapped(std::string_view s, size_t pos, HiveFile& hive, std::vector<std::uint8_t>& out) {
+  std::string_view line = s;
+  for (;;) {
+    pos = ParseBytes(line, pos, out);
+    if (pos == kNone) return false;
+    pos = SkipSpaces(line, pos);
+    if (pos == line.size()) return true;
+    // The wrapping backslash ends its line.
+    if (line[pos] != '\\' || pos + 1 != line.size() || !hive.Line(line)) return false;
+    pos = SkipSpaces(line, 0);
+  }
+}
+
 // Parses a value line's data, which starts at s[pos]; false when it is malformed. Hex data that
 // go on take the file's next lines.
 bool ParseData(std::string_view s, size_t pos, HiveFile& hive, RegistryValue& out) {
@@ -359,16 +374,25 @@ bool ParseData(std::string_view s, size_t pos, HiveFile& hive, RegistryValue& ou
     for (int i = 0; i < 4; ++i) out.data.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     return true;
   }
-  std::string_view line = s;
-  for (;;) {
-    pos = ParseBytes(line, pos, out.data);
-    if (pos == kNone) return false;
-    pos = SkipSpaces(line, pos);
-    if (pos == line.size()) return true;
-    // The wrapping backslash ends its line.
-    if (line[pos] != '\\' || pos + 1 != line.size() || !hive.Line(line)) return false;
-    pos = SkipSpaces(line, 0);
+  return ParseWrapped(s, pos, hive, out.data);
+}
+
+// Where the data of a value that is not wanted take the file's next lines, takes them: only hex
+// data go on. scratch: room for their bytes.
+void SkipData(std::string_view s, size_t pos, HiveFile& hive, std::vector<std::uint8_t>& scratch) {
+  const std::string_view data = s.substr(pos);
+  if (data.starts_with("hex:")) {
+    pos += 4;
+  } else if (data.starts_with("hex(")) {
+    size_t end = pos + 4;
+    ToUnsigned(s, pos + 4, end);
+    if (!s.substr(end).starts_with("):")) return;
+    pos = end + 2;
+  } else {
+    return;
   }
+  scratch.clear();
+  ParseWrapped(s, pos, hive, scratch);
 }
 
 bool FindValue(const std::string& file, std::string_view key, std::string_view name,
@@ -388,6 +412,7 @@ bool FindValue(const std::string& file, std::string_view key, std::string_view n
   bool found = false;
   std::u16string text;
   RegistryValue value;
+  std::vector<std::uint8_t> scratch;
   while (hive.Line(line)) {
     const size_t at = SkipSpaces(line, 0);
     if (at == line.size()) continue;
@@ -407,11 +432,12 @@ bool FindValue(const std::string& file, std::string_view key, std::string_view n
     pos = SkipSpaces(line, pos + 1);
     // Every value is parsed, wanted or not: wrapped data take lines that are then no lines of
     // their own.
-    const bool wanted = inKey && EqualNoCase(text, wantedName);
-    const bool parsed = ParseData(line, pos, hive, value);
-    if (!wanted) continue;
-    found = parsed;
-    if (parsed) out = std::move(value);
+    if (!inKey || !EqualNoCase(text, wantedName)) {
+      SkipData(line, pos, hive, scratch);
+      continue;
+    }
+    found = ParseData(line, pos, hive, value);
+    if (found) out = std::move(value);
   }
   return found;
 }
