@@ -6,10 +6,10 @@
 // count for nothing. "#" lines are metadata, ";" lines comments. Values follow as "name"=data or
 // @=data (the default value), blanks allowed before each part, data being "text", str:"text",
 // str(2):"text", str(7):"text", dword:xxxxxxxx, hex:bytes or hex(N):bytes; only hex data go on in
-// the next line after a "\" that ends the line. Strings carry C-like escapes; characters beyond
-// ASCII are written as \x with up to four hex digits, or raw as UTF-8. Whatever follows a string's
-// closing quote is ignored. A key may appear more than once and a value in it too: the last line
-// of a value decides, and a malformed one leaves the value missing.
+// the next line, after a "\" (the rest of its line unread). Strings carry C-like escapes;
+// characters beyond ASCII are written as \x with up to four hex digits, or raw as UTF-8. Whatever
+// follows a string's closing quote is ignored. A key may appear more than once and a value in it
+// too: the last line of a value decides, and a malformed one leaves the value missing.
 #include "platform/posix/WineHive_posix.h"
 
 #include <fcntl.h>
@@ -86,8 +86,7 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, size_t& pos) {
       code = (code << 6) | next(2);
       if (code >= (0x110000 >> 6)) return std::nullopt;
       ++pos;
-      if (code < 0x20) return std::nullopt;
-      if (code >= (0xD800 >> 6) && code <= (0xDFFF >> 6)) return std::nullopt;
+      if (code < 0x20) return std::nullopt;  // surrogates pass: wineserver keeps them
       [[fallthrough]];
     case 1:
       if (next(1) >= 0x40) return std::nullopt;
@@ -323,8 +322,8 @@ bool ParseWrapped(std::string_view s, size_t pos, HiveFile& hive, std::vector<st
     if (pos == kNone) return false;
     pos = SkipSpaces(line, pos);
     if (pos == line.size()) return true;
-    // The wrapping backslash ends its line.
-    if (line[pos] != '\\' || pos + 1 != line.size() || !hive.Line(line)) return false;
+    // What follows the wrapping backslash on its line is not looked at.
+    if (line[pos] != '\\' || !hive.Line(line)) return false;
     pos = SkipSpaces(line, 0);
   }
 }

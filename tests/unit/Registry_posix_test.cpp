@@ -168,7 +168,13 @@ TEST(RegistryPosixHandwritten, DataDirFormsAsWineserverReadsThem) {
       {"hex wrapped, a blank after the backslash",
        kKey + "\"DataDir\"=hex(1):43,00,3a,00,5c,00,70,00,6d,00,5c,00,\\ \n"
               "  64,00,61,00,74,00,61,00,5c,00,00,00\n",
-       kNone},
+       kData_},
+      {"hex wrapped, more after the backslash",
+       kKey + "\"DataDir\"=hex(1):43,00,3a,00,5c,00,70,00,6d,00,5c,00,\\\\x\n"
+              "  64,00,61,00,74,00,61,00,5c,00,00,00\n",
+       kData_},
+      {"hex wrapped at the file's end",
+       kKey + "\"DataDir\"=hex(1):43,00,3a,00,5c,00,70,00,6d,00,5c,00,\\\n", kNone},
       {"hex wrapped, no comma before the backslash",
        kKey + "\"DataDir\"=hex(1):43,00,3a,00,5c,00,70,00,6d,00,5c,00\\\n"
               "  64,00,61,00,74,00,61,00,5c,00,00,00\n",
