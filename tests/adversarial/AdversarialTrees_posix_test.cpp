@@ -29,6 +29,7 @@ struct Fixture {
   fs::path data = tmp.Path() / "data";
   fs::path prefix = tmp.Path() / "prefix";
   std::size_t inputBytes = 0;     // the size of the big input, for the memory bound
+  double inputTimes = 8;          // how many times the big input's size the memory may grow by
   std::vector<std::string> args;  // extra arguments; by default --data-dir <data>
   bool viaRegistry = false;       // no --data-dir: the prefix's user.reg names the data folder
   bool asNobody = false;
@@ -261,6 +262,7 @@ const std::vector<Case>& Cases() {
        [](Fixture& f) {
          f.List("Big\r\n");
          f.Sparse(f.data / "Big" / "MailBox.ini", "[Account]\r\nName=Bigmouth\r\n", 200 << 20);
+         f.inputTimes = 1.5;  // the file is read once and parsed where it lies
        },
        // The name may or may not be read from so big a file; the counts must be right.
        {0, "*\tBig\t0\t1\t209715200\n", -1, "", kFound + "{D}", ""}},
@@ -415,7 +417,8 @@ TEST_P(AdversarialTrees, EndsWithTheProgramsTextsAndBoundedMemory) {
     // held a few times over, as bytes, UTF-8 and UTF-16, while it is read); cases without a big
     // input get a fixed allowance.
     const long inputKb = static_cast<long>(f.inputBytes / 1024);
-    EXPECT_LE(r.maxRssKb, baseline + 8 * inputKb + 64 * 1024)
+    EXPECT_LE(r.maxRssKb,
+              baseline + static_cast<long>(f.inputTimes * static_cast<double>(inputKb)) + 64 * 1024)
         << "peak " << r.maxRssKb << " KB, baseline " << baseline << " KB, input " << inputKb
         << " KB";
   }
