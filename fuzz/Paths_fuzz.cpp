@@ -1,5 +1,6 @@
 // Windows path mapping: files::HostPath onto a private prefix (whose C: drive holds a few
-// folders, so that case-blind lookups are reached) and folders::AbsolutePath's folding.
+// folders, so that case-blind lookups are reached), the opener's resolution of the drive's link
+// (files::ResolvedHostPath) and folders::AbsolutePath's folding.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string host = files::HostPath(path);
   if (!(path.starts_with('/') && path.find('\\') == std::string::npos)) {
     PELMORA_FUZZ_CHECK(host.find('\\') == std::string::npos);
+  }
+
+  // What the opener hands the file browser for a path on a drive: the same path with the drive's
+  // link, where it leads somewhere, replaced by its target. (Host paths, "\\?\"-prefixed ones
+  // among them, are left out: one that runs through the prefix's dosdevices folder is not
+  // answered this way yet.)
+  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
+    const std::string shown = files::ResolvedHostPath(path);
+    const std::string driveLink = fuzz::Scratch() + "/prefix/dosdevices/c:";
+    if (host.starts_with(driveLink) &&
+        (host.size() == driveLink.size() || host[driveLink.size()] == '/')) {
+      PELMORA_FUZZ_CHECK(shown == fuzz::Scratch() + "/c" + host.substr(driveLink.size()));
+    } else {
+      PELMORA_FUZZ_CHECK(shown == host);
+    }
   }
 
   std::string absolute, error;

@@ -94,7 +94,8 @@ class Lister {
   // it keeps open (POSIX). On Win32 an open folder is only its path.
   static bool HoldsDescriptors();
 
-  // Opens the folder a walk starts in, as the program names it; kNoHandle when it cannot.
+  // Opens the folder a walk starts in, as the program names it; kNoHandle when it cannot, and
+  // (Linux) when it lies on a pseudo file system, with LastError 0, as Open does.
   Handle OpenStart(const std::string& path);
   // Opens the subfolder `name` (as Tally::Name gives it) of the open folder parent. A link is
   // followed; a plain folder must still be a folder. kNoHandle when it cannot be opened, and

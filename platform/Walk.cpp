@@ -410,7 +410,9 @@ bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* 
   opened = start == kNoHandle           ? StartOpened::kNot
            : Lister::HoldsDescriptors() ? StartOpened::kFolder
                                         : StartOpened::kUntold;
-  if (start == kNoHandle) return false;  // the caller's to check and to report
+  // A start folder passed over on purpose (a pseudo file system) holds nothing to count; any
+  // other that cannot be opened is the caller's to check and to report.
+  if (start == kNoHandle) return listing::LastError() == 0;
   if (context.Stopped()) {
     lister.Close(start);
     return false;

@@ -48,13 +48,14 @@ class StopSignal {
 // entered; links to folders carry that attribute and are entered as well, except that a folder
 // already on the way down from `path` (same volume and file identity) is counted but not entered
 // again. On Linux a folder on a pseudo file system (proc, sysfs, cgroup and the like: no user data,
-// some without end) is counted but not entered; FIFOs, sockets and devices are files of no size,
-// never opened. A folder that cannot be listed adds nothing below itself, and a file whose size
-// cannot be read adds no bytes. Returns false, with totals 0, when `path` itself cannot be listed.
-// With helpers, whole subtrees may be walked on their threads; the totals are the same, and Walk
-// returns only once every job it handed out has ended. With a stop signal that is set before the
-// walk has ended, no further folder is opened and Walk returns false with totals 0: a stopped
-// walk's partial counts are never anybody's result.
+// some without end) is counted but not entered, and a walk that starts on one enters nothing
+// and counts 0; FIFOs, sockets and devices are files of no size, never opened. A folder that cannot
+// be listed adds nothing below itself, and a file whose size cannot be read adds no bytes. Returns
+// false, with totals 0, when `path` itself cannot be listed. With helpers, whole subtrees may be
+// walked on their threads; the totals are the same, and Walk returns only once every job it handed
+// out has ended. With a stop signal that is set before the walk has ended, no further folder is
+// opened and Walk returns false with totals 0: a stopped walk's partial counts are never anybody's
+// result.
 bool Walk(const std::string& path, bool withSizes, Totals& totals, WalkHelpers* helpers = nullptr,
           const StopSignal* stop = nullptr);
 

@@ -266,7 +266,16 @@ bool Lister::HoldsDescriptors() {
 }
 
 Handle Lister::OpenStart(const std::string& path) {
-  return files::OpenHostFolder(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = files::OpenHostFolder(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Checked here once, every folder below is checked only where the walk leaves a file system:
+  // a walk that starts inside proc would otherwise follow its links (root, cwd, fd/N) to whole
+  // trees again and again.
+  if (fd >= 0 && IsPseudo(fd)) {
+    close(fd);
+    errno = 0;  // passed over on purpose: no failure to report
+    return kNoHandle;
+  }
+  return fd;
 }
 
 Handle Lister::Open(Handle parent, std::string_view name, bool link) {

@@ -290,9 +290,18 @@ std::string ReadString(const std::string& path, const std::string& section, cons
   std::string error;
   if (!files::ReadWholeFile(path, bytes, error)) return def;
   std::optional<posix::AnsiConverter> ansi;
-  const FileText t = Split(bytes, ansi, false);
-  if (t.Wide()) return ReadIn(std::u16string_view(t.wide), section, key, def);
-  return ReadIn(std::string_view(t.narrow), section, key, def);
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const text::ByteOrderMark mark = text::FindByteOrderMark(all);
+  if (mark.encoding == Encoding::kUtf16Le || mark.encoding == Encoding::kUtf16Be) {
+    const FileText t = Split(bytes, ansi, false);
+    return ReadIn(std::u16string_view(t.wide), section, key, def);
+  }
+  // Read where it lies: a copy of a huge file would double what a read costs. ASCII, the usual
+  // case, needs no decoding.
+  const std::string_view rest = all.substr(mark.size);
+  if (IsAscii(rest)) return ReadIn(rest, section, key, def);
+  const std::string narrow = DecodeNarrow(mark.encoding, rest, ansi, nullptr);
+  return ReadIn(std::string_view(narrow), section, key, def);
 }
 
 bool WriteString(const std::string& path, const std::string& section, const std::string& key,

@@ -29,9 +29,11 @@ struct Fixture {
   fs::path data = tmp.Path() / "data";
   fs::path prefix = tmp.Path() / "prefix";
   std::size_t inputBytes = 0;     // the size of the big input, for the memory bound
+  double inputTimes = 8;          // how many times the big input's size the memory may grow by
   std::vector<std::string> args;  // extra arguments; by default --data-dir <data>
   bool viaRegistry = false;       // no --data-dir: the prefix's user.reg names the data folder
   bool asNobody = false;
+  bool smallSystem = false;      // run where "/" is small (ChildOptions::smallSystemKeeping)
   std::function<void()> during;  // runs on a thread of the test while the census runs
 
   Fixture() {
@@ -99,6 +101,25 @@ void OddEntries(Fixture& f, const fs::path& in) {
   fs::create_symlink("loop-a", in / "loop-b");
 }
 
+// Mailbox folders on pseudo file systems, reached straight or through proc's own links: each
+// ends at once, having entered nothing of it.
+void ProcLinks(Fixture& f) {
+  f.List("Proc\r\nSelf\r\nFds\r\nSys\r\n");
+  fs::create_directory_symlink("/proc", f.data / "Proc");
+  fs::create_directory_symlink("/proc/self", f.data / "Self");
+  fs::create_directory_symlink("/proc/self/fd", f.data / "Fds");
+  fs::create_directory_symlink("/sys", f.data / "Sys");
+}
+const std::string kProcRows = "\tProc\t0\t0\t0\n\tSelf\t0\t0\t0\n\tFds\t0\t0\t0\n\tSys\t0\t0\t0\n";
+
+// The whole system as a mailbox, in a small system (see Fixture::smallSystem), /proc and /sys
+// still mounted; checked further below.
+void RootLink(Fixture& f) {
+  f.List("Root\r\n");
+  fs::create_directory_symlink("/", f.data / "Root");
+  f.smallSystem = true;
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"a mailbox 5 000 folders deep",
@@ -163,6 +184,24 @@ const std::vector<Case>& Cases() {
          fs::create_directory_symlink("/sys", f.data / "Pseudo" / "sys");
        },
        {0, "\tPseudo\t2\t0\t0\n", -1, "", kFound + "{D}", ""}},
+      {"mailboxes that are links into /proc and /sys",
+       [](Fixture& f) { ProcLinks(f); },
+       {0, kProcRows, -1, "", kFound + "{D}", ""}},
+      {"mailboxes that are links into /proc and /sys, as nobody",
+       [](Fixture& f) {
+         ProcLinks(f);
+         f.asNobody = true;
+       },
+       {0, kProcRows, -1, "", kFound + "{D}", ""}},
+      {"a mailbox that is a link to the root folder",
+       [](Fixture& f) { RootLink(f); },
+       {0, "", 1, "", kFound + "{D}", "", kMayWarn}},
+      {"a mailbox that is a link to the root folder, as nobody",
+       [](Fixture& f) {
+         RootLink(f);
+         f.asNobody = true;
+       },
+       {0, "", 1, "", kFound + "{D}", "", kMayWarn}},
       {"folders the user may not read",
        [](Fixture& f) {
          f.List("Locked\r\n");
@@ -223,6 +262,7 @@ const std::vector<Case>& Cases() {
        [](Fixture& f) {
          f.List("Big\r\n");
          f.Sparse(f.data / "Big" / "MailBox.ini", "[Account]\r\nName=Bigmouth\r\n", 200 << 20);
+         f.inputTimes = 1.5;  // the file is read once and parsed where it lies
        },
        // The name may or may not be read from so big a file; the counts must be right.
        {0, "*\tBig\t0\t1\t209715200\n", -1, "", kFound + "{D}", ""}},
@@ -283,6 +323,7 @@ ChildResult RunCensus(Fixture& f) {
   ChildOptions options;
   options.env = {"WINEPREFIX=" + Utf8(f.prefix)};
   options.asNobody = f.asNobody;
+  if (f.smallSystem) options.smallSystemKeeping = f.tmp.Path();
   std::thread during;
   if (f.during) during = std::thread(f.during);
   ChildResult result = RunChild(BuiltProgram("cli/pelmora-census"), args, f.tmp, options);
@@ -312,6 +353,7 @@ TEST_P(AdversarialTrees, EndsWithTheProgramsTextsAndBoundedMemory) {
     c.make(f);
     if (HasFatalFailure()) return;
     const ChildResult r = RunCensus(f);
+    if (r.exited && r.status == kNoSmallSystem) GTEST_SKIP() << "no mount namespace for us here";
     ASSERT_TRUE(r.exited) << "ended by signal " << r.signal
                           << (r.signal == SIGALRM ? " (the watchdog: it hung)" : "") << "\n"
                           << r.err.substr(0, 4000);
@@ -354,6 +396,15 @@ TEST_P(AdversarialTrees, EndsWithTheProgramsTextsAndBoundedMemory) {
         for (const std::string& row : rows) ASSERT_EQ(row, e.row);
       }
     }
+    if (std::string(c.name).starts_with("a mailbox that is a link to the root")) {
+      // usr and etc were walked; the way back up to "/" was counted, not entered.
+      const std::vector<std::string> rows = Lines(r.out);
+      ASSERT_EQ(rows.size(), 1u);
+      long folders = 0, files = 0;
+      ASSERT_EQ(std::sscanf(rows[0].c_str(), "\tRoot\t%ld\t%ld", &folders, &files), 2) << rows[0];
+      EXPECT_GT(folders, 100);
+      EXPECT_GT(files, 1000);
+    }
     if (std::string(c.name).starts_with("files and folders made")) {
       const std::vector<std::string> rows = Lines(r.out);
       ASSERT_EQ(rows.size(), 1u);
@@ -369,7 +420,8 @@ TEST_P(AdversarialTrees, EndsWithTheProgramsTextsAndBoundedMemory) {
     // held a few times over, as bytes, UTF-8 and UTF-16, while it is read); cases without a big
     // input get a fixed allowance.
     const long inputKb = static_cast<long>(f.inputBytes / 1024);
-    EXPECT_LE(r.maxRssKb, baseline + 8 * inputKb + 64 * 1024)
+    EXPECT_LE(r.maxRssKb,
+              baseline + static_cast<long>(f.inputTimes * static_cast<double>(inputKb)) + 64 * 1024)
         << "peak " << r.maxRssKb << " KB, baseline " << baseline << " KB, input " << inputKb
         << " KB";
   }

@@ -192,6 +192,31 @@ TEST(HandOver, AWakeThatThrowsOnlyDelaysTheRequestToTheNextPump) {
   handOver.SetWake(nullptr);
 }
 
+// Only a wake that went out spares the next request its own: after one that threw, and after a
+// new loop has given its wake (the old one's message may never reach it), the next request wakes
+// the loop again, with nothing served between.
+TEST(HandOver, ANewOrAFailedWakeIsTriedAgainByTheNextRequest) {
+  HandOver handOver;
+  int failing = 0, old = 0, fresh = 0;
+  handOver.SetWake([&failing] {
+    if (++failing == 1) throw std::bad_alloc();
+  });
+  handOver.Post([](bool) {});
+  handOver.Post([](bool) {});
+  handOver.Post([](bool) {});
+  EXPECT_EQ(failing, 2);  // the first threw, the second went out, the third was spared
+
+  handOver.SetWake([&old] { ++old; });
+  handOver.Post([](bool) {});
+  handOver.SetWake([&fresh] { ++fresh; });
+  handOver.Post([](bool) {});
+  handOver.Post([](bool) {});
+  EXPECT_EQ(old, 1);
+  EXPECT_EQ(fresh, 1);
+  EXPECT_EQ(handOver.ServePending(), 6);
+  handOver.SetWake(nullptr);
+}
+
 // The loop is woken once for a burst of requests, not per request, and none is lost: a request
 // queued while the main thread serves is served by that same pass, and one queued after it has
 // ended wakes the loop again.

@@ -98,6 +98,27 @@ TEST(OrderedMap, ClaimsNothingPastACut) {
   EXPECT_LE(highest.load(), kCut + static_cast<std::size_t>(Pool::Main().Limit()));
 }
 
+// A newer scan sets the stop signal of the map it replaces: from then on the older map's runners
+// claim nothing more, though the map itself still lives and nobody takes its results.
+TEST(OrderedMap, ClaimsNothingOnceStopped) {
+  constexpr std::size_t kCount = 5000, kStopAt = 40;
+  std::atomic<std::size_t> highest{0};
+  auto stop = std::make_shared<folders::StopSignal>();
+  auto wakes = std::make_shared<Wakes>();
+  OrderedMap<int> map(
+      kCount, kCount,
+      [&](std::size_t i, ClaimLimit&) {
+        std::size_t seen = highest.load();
+        while (i > seen && !highest.compare_exchange_weak(seen, i)) {
+        }
+        if (i == kStopAt) stop->Set();
+        return 1;
+      },
+      stop, wakes->Wake());
+  while (map.Runners() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_LE(highest.load(), kStopAt + static_cast<std::size_t>(Pool::Main().Limit()));
+}
+
 // The consumer hears once the result it waits for is ready, not before.
 TEST(OrderedMap, WakesTheConsumerOnceTheResultItWaitsForIsReady) {
   std::atomic<bool> release{false};

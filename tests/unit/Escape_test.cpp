@@ -15,6 +15,11 @@ TEST(Escape, FieldsAndPrintableTextCarryNoControlCharacter) {
   } cases[] = {
       {"仕事\\受信箱", "仕事\\受信箱", "仕事\\受信箱"},  // a lone backslash stays as written
       {"a\\tb", "a\\\\tb", "a\\tb"},                     // one a reader would take for an escape
+      {"Mail\\xmas", "Mail\\\\xmas", "Mail\\xmas"},
+      {"a\\nb", "a\\\\nb", "a\\nb"},
+      {"a\\rb", "a\\\\rb", "a\\rb"},
+      {"a\\\\b", "a\\\\\\\\b", "a\\\\b"},
+      {"a\\qb\\", "a\\qb\\", "a\\qb\\"},  // no escape letter after it: as written
       {"a\tb\nc\rd", "a\\tb\\nc\\rd", "a\\x09b\\x0ac\\x0dd"},
       {"\x1b]0;x\x07", "\\x1b]0;x\\x07", "\\x1b]0;x\\x07"},
       {"a\x7f", "a\\x7f", "a\\x7f"},

@@ -327,7 +327,8 @@ void HungOnAFifo(int) {
 }
 
 // A hive of 50 MB with the key near its top, 50 MB of garbage, a folder and a FIFO named user.reg:
-// the search reads no more than a few small chunks of them all, and never waits for a writer.
+// the search reads the hive once (a key may come again further down, and its last value counts),
+// no more than a small chunk of the rest, and never waits for a writer.
 TEST(PrefixSearch, HivesAreReadOnlyAsFarAsTheKeyAndWhatIsNoHiveCostsOneReadAtMost) {
   FakeHome home;
   constexpr off_t kBig = 50 << 20;
@@ -352,7 +353,7 @@ TEST(PrefixSearch, HivesAreReadOnlyAsFarAsTheKeyAndWhatIsNoHiveCostsOneReadAtMos
   alarm(0);
   ASSERT_EQ(found.size(), 4u);
   EXPECT_EQ(found[0].text, "C:\\Big\\");
-  EXPECT_LT(read, 4 << 20) << "bytes read";
+  EXPECT_LT(read, kBig + (4 << 20)) << "bytes read";
 }
 
 prefix::Prefix Chosen(const std::optional<std::string>& given = std::nullopt) {

@@ -84,5 +84,86 @@ TEST(TsvReport, KeepsNamesAsTheyAre) {
   EXPECT_EQ(out.str(), "=1+2\t@x\t1\t2\t3\n");
 }
 
+// A JSON string carries every control character as \u00XX, a C1 one as its single code point,
+// so that a reader gets back the name and a terminal never sees the raw byte.
+TEST(JsonReport, NamesAreEscapedWholeAndParseBack) {
+  const struct {
+    std::string raw, json;
+  } cases[] = {
+      {"\xc2\x9b"
+       "31m",
+       "\"\\u009b31m\""},
+      {"a\xc2\x85", "\"a\\u0085\""},
+      {"\x1b\x07\x7f", "\"\\u001b\\u0007\\u007f\""},
+      {"\t\n\r", "\"\\t\\n\\r\""},
+      {"say \"hi\" \\x", "\"say \\\"hi\\\" \\\\x\""},
+      {"\xc2\xa0", "\"\xc2\xa0\""},  // no-break space: not a control
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    Report report;
+    report.mailBoxes.push_back(Box(c.raw, std::nullopt, 1, 2, 3));
+    std::ostringstream out;
+    Write(report, {.format = Format::kJson}, std::nullopt, out);
+    EXPECT_NE(out.str().find("{\"account\":" + c.json + ",\"folder\":null,"), std::string::npos)
+        << out.str();
+  }
+}
+
+// Numbers sort from the largest; a mailbox whose number is missing (its check failed) comes after
+// every known one, and equal ones keep Folder.lst's order.
+TEST(SortedReport, MissingNumbersComeLast) {
+  Report report;
+  const std::optional<std::uint64_t> none;
+  report.mailBoxes.push_back(Box("", "a", none, 5, none));
+  report.mailBoxes.push_back(Box("", "b", 2, none, 9));
+  report.mailBoxes.push_back(Box("", "c", 7, 5, 1));
+  report.mailBoxes.push_back(Box("", "d", none, 0, 9));
+  const struct {
+    SortKey key;
+    std::string order;
+  } cases[] = {
+      {SortKey::kSize, "bdca"},
+      {SortKey::kFiles, "acdb"},
+      {SortKey::kFolders, "cbad"},
+      {SortKey::kListOrder, "abcd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    std::ostringstream out;
+    Write(report, {.sort = c.key}, std::nullopt, out);
+    std::string order;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) order += line.substr(1, 1);
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+// As du -h: one decimal below 10 units, rounded up, so that nothing reads smaller than it is.
+TEST(HumanSize, RoundsUpWithOneDecimalBelowTenUnits) {
+  const struct {
+    std::uint64_t bytes;
+    std::string text;
+  } cases[] = {
+      {0, "0"},
+      {1023, "1023"},
+      {1024, "1.0K"},
+      {1025, "1.1K"},
+      {10137, "9.9K"},  // 9.899 K
+      {10138, "10K"},   // 9.900 K and a little: 10.0 rounded up
+      {10240, "10K"},
+      {10241, "11K"},
+      {1048575, "1.0M"},  // 1023.999 K rounds up into the next unit
+      {10u << 20, "10M"},
+      {(10u << 20) - 1, "10M"},
+      {(std::uint64_t{1} << 60) * 15, "15E"},
+      {UINT64_MAX, "16E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(HumanSize(c.bytes), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace pelmora::census

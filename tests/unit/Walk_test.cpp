@@ -18,6 +18,34 @@ namespace {
 
 using folders::Measure;
 
+// A stop set while the walker is inside a subfolder ends the walk before it opens another: the
+// hook runs before each open, so it runs no more once the signal is seen.
+folders::StopSignal* stopOnThird = nullptr;
+int hookCalls = 0;
+
+void StopOnTheThirdFolder(const std::string&, const folders::StopSignal*) {
+  if (++hookCalls == 3) stopOnThird->Set();
+}
+
+TEST(Walk, AStopInsideASubfolderEndsTheWalkBeforeItsNextFolder) {
+  TempDir tmp;
+  for (const char* sub : {"a", "b", "c"}) {
+    for (const char* inner : {"x", "y", "z"})
+      fs::create_directories(tmp.Path() / "box" / sub / inner);
+  }
+  folders::StopSignal stop;
+  stopOnThird = &stop;
+  hookCalls = 0;
+  folders::testing::SetFolderHook(&StopOnTheThirdFolder);
+  folders::Totals totals{1, 1, 1};
+  // The start folder, its first subfolder, then the first folder inside that one: stopped there.
+  const bool listed = folders::Walk(tmp / "box", true, totals, nullptr, &stop);
+  folders::testing::SetFolderHook(nullptr);
+  EXPECT_FALSE(listed);
+  EXPECT_EQ(totals, folders::Totals{});
+  EXPECT_EQ(hookCalls, 3);
+}
+
 // Links to folders are entered; one that leads to a folder already on the way down from the
 // mailbox folder is counted, not entered, also when the way down passes to a helper in between.
 TEST(Walk, LinksAreEnteredAndLoopsCountedOnce) {
