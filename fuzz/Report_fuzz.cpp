@@ -169,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
            at = end + 1) {
         const std::string_view line = std::string_view(text).substr(at, end - at);
-        PELMORA_FUZZ_CHECK(std::count(line.begin(), line.end(), '\t') == 4);
+        // The total line carries its label in one field more, after its numbers.
+        const bool total = options.total && count + 1 == lines;
+        PELMORA_FUZZ_CHECK(std::count(line.begin(), line.end(), '\t') == (total ? 5 : 4));
         ++count;
       }
       PELMORA_FUZZ_CHECK(count == lines && (text.empty() || text.back() == '\n'));
@@ -181,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            at = end + 2) {
         const std::string_view record = std::string_view(text).substr(at, end - at);
         PELMORA_FUZZ_CHECK(record.find('\n') == std::string_view::npos);
-        PELMORA_FUZZ_CHECK(CsvFields(record) == 5);
+        const bool total = options.total && count == lines;  // the header counts first
+        PELMORA_FUZZ_CHECK(CsvFields(record) == (total ? 6 : 5));
         ++count;
       }
       PELMORA_FUZZ_CHECK(count == lines + 1);  // and the header
