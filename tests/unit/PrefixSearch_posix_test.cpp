@@ -255,7 +255,25 @@ TEST(PrefixSearch, LutrisGameFilesAreReadAsYaml) {
   test::WriteBytes(
       fake.Path() / ".config/lutris/games/big.yml",
       "game:\n  prefix: " + test::Utf8(fake.Path()) + "/big\n# " + std::string(70000, 'x') + "\n");
+  // A FIFO named like a game file is never waited on (the unit tests' watchdog ends a hang).
+  ASSERT_EQ(mkfifo((fake.Path() / ".config/lutris/games/fifo.yml").c_str(), 0600), 0);
   EXPECT_TRUE(fake.Find().empty());
+}
+
+// A DataDir of expandable text is text: its prefix is chosen as one of plain text would be.
+TEST(PrefixSearch, ADataDirOfExpandableTextIsChosen) {
+  FakeHome home;
+  home.Prefix(".wine", Hive("C:\\Plain\\"), 1);
+  const std::string expandable =
+      "WINE REGISTRY Version 2\n\n[Software\\\\RimArts\\\\B2\\\\Settings] 1700000000\n"
+      "\"DataDir\"=str(2):\"%MAIL%\\\\Data\\\\\"\n";
+  home.Prefix(".local/share/bottles/bottles/Exp", expandable, 50);
+  const std::vector<posix::PrefixCandidate> found = home.Find();
+  ASSERT_EQ(Below(home, found),
+            (std::vector<std::string>{".wine", ".local/share/bottles/bottles/Exp"}));
+  EXPECT_TRUE(found[1].holdsKey);
+  EXPECT_EQ(found[1].text, "%MAIL%\\Data\\");
+  EXPECT_EQ(posix::ChoosePrefix(found), 1);
 }
 
 TEST(PrefixSearch, SteamLibraryFoldersAreReadAsKeyValues) {
