@@ -137,11 +137,11 @@ class OrderedMap {
     // Runners that found the window full wait until the lead has shrunk to half: one wake for
     // many results, not one per result.
     bool RoomAgain() const { return claimed.load() < taken.load() + (size - size / 2); }
-    // Whether the runners may claim nothing more.
-    bool Ends() const {
-      const std::size_t next = claimed.load();
+    // Whether a runner may claim nothing from `next` on.
+    bool Ends(std::size_t next) const {
       return ending.load() || (stop && stop->IsSet()) || next >= count || limit.Passed(next);
     }
+    bool Ends() const { return Ends(claimed.load()); }
 
     const std::size_t count;
     const std::size_t size;  // slots; result i lives in slots[i % size]
@@ -177,8 +177,10 @@ class OrderedMap {
 
   static void Run(State& s) {
     for (;;) {
-      if (s.Ends()) break;
+      // The index to claim is judged as loaded: another runner may have claimed the last one
+      // since any earlier look.
       std::size_t i = s.claimed.load();
+      if (s.Ends(i)) break;
       if (i >= s.taken.load() + s.size) {
         std::unique_lock lock(s.mutex);
         // Counted before each look, under the lock the consumer wakes under, so that either the

@@ -77,6 +77,26 @@ TEST(OrderedMap, RunsEveryJobOnceAndHandsTheResultsOverInOrderInsideTheWindow) {
   }
 }
 
+// Short maps with a runner for every pool thread, made again and again: no runner ever claims an
+// index past the last, however the claims of the others interleave with its own look.
+TEST(OrderedMap, NoRunnerClaimsPastTheLastIndex) {
+  std::atomic<bool> past{false};
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t count = 1 + static_cast<std::size_t>(round % 4);
+    auto wakes = std::make_shared<Wakes>();
+    OrderedMap<std::size_t> map(
+        count, count,
+        [&past, count](std::size_t i, ClaimLimit&) {
+          if (i >= count) past = true;
+          return i;
+        },
+        std::make_shared<folders::StopSignal>(), wakes->Wake());
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(wakes->Take(map, i), i);
+    while (map.Runners() > 0) std::this_thread::yield();
+    ASSERT_FALSE(past) << "round " << round;
+  }
+}
+
 // A job that cuts the claims: nothing past the cut is claimed from then on, so at most the jobs
 // already under way (one per runner) lie past it.
 TEST(OrderedMap, ClaimsNothingPastACut) {
