@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "cmdline/ForTerminal.h"
+
 namespace pelmora::census {
 
 // Valid UTF-8 with every control character (C0, DEL, and C1 in its UTF-8 form) and every
@@ -13,9 +15,8 @@ namespace pelmora::census {
 // and the progress line, which are read, never parsed.
 std::string Printable(std::string_view raw);
 
-// The length of the control character at text[i] (1 for C0 and DEL, 2 for C1 in its UTF-8 form);
-// 0 for none.
-std::size_t ControlAt(std::string_view text, std::size_t i);
+// The control characters the census escapes (C0, DEL, C1) are cmdline::ControlAt's.
+using cmdline::ControlAt;
 
 // A TSV or CSV field. As it stands when it holds no control character and no backslash that a
 // reader would take for an escape (one before t, n, r, x or another backslash). Otherwise escaped

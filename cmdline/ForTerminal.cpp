@@ -4,8 +4,6 @@
 
 namespace pelmora::cmdline {
 
-namespace {
-
 std::size_t ControlAt(std::string_view text, std::size_t i) {
   const auto c = static_cast<unsigned char>(text[i]);
   if (c < 0x20 || c == 0x7F) return 1;
@@ -13,10 +11,8 @@ std::size_t ControlAt(std::string_view text, std::size_t i) {
     const auto next = static_cast<unsigned char>(text[i + 1]);
     if (next >= 0x80 && next <= 0x9F) return 2;
   }
-  return BidiControlAt(text, i);
+  return 0;
 }
-
-}  // namespace
 
 std::size_t BidiControlAt(std::string_view text, std::size_t i) {
   const auto at = [&](std::size_t k) {
@@ -37,7 +33,8 @@ std::string ForTerminal(std::string_view raw) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = ControlAt(text, i);
+    std::size_t n = ControlAt(text, i);
+    if (n == 0) n = BidiControlAt(text, i);
     if (n == 0) {
       out += text[i++];
       continue;

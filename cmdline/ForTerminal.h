@@ -8,6 +8,10 @@
 
 namespace pelmora::cmdline {
 
+// The length of the control character at text[i] (1 for C0 and DEL, 2 for C1 in its UTF-8 form);
+// 0 for none.
+std::size_t ControlAt(std::string_view text, std::size_t i);
+
 // The length of the bidirectional control at text[i] (U+061C, U+200E, U+200F, U+202A-U+202E,
 // U+2066-U+2069 in UTF-8); 0 for none.
 std::size_t BidiControlAt(std::string_view text, std::size_t i);
