@@ -14,35 +14,14 @@
 #include "platform/Prefix.h"
 #include "platform/Text.h"
 #include "platform/posix/AsciiCase_posix.h"
+#include "platform/posix/LocaleCodePage_posix.h"
 #include "platform/posix/WineHive_posix.h"
 
 namespace pelmora {
 namespace {
 
-using posix::StartsWithNoCase;
-
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
-
-// The first non-empty of LC_ALL, LC_CTYPE, LANG: the locale that decides the character type.
-std::string LocaleName() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    if (const char* v = std::getenv(name); v && *v) return v;
-  }
-  return "";
-}
-
-std::string CodePageOfLocale(const std::string& locale) {
-  if (StartsWithNoCase(locale, "ja")) return "CP932";
-  const size_t dot = locale.find('.');
-  if (dot != std::string::npos) {
-    std::string_view codeset = std::string_view(locale).substr(dot + 1);
-    codeset = codeset.substr(0, codeset.find('@'));
-    if (StartsWithNoCase(codeset, "utf-8") && codeset.size() == 5) return "UTF-8";
-    if (StartsWithNoCase(codeset, "utf8") && codeset.size() == 4) return "UTF-8";
-  }
-  return "CP1252";
-}
 
 std::string IconvNameOfCodePage(unsigned long cp) {
   switch (cp) {
@@ -212,7 +191,7 @@ std::string CodePageOfPrefix(const std::string& dir) {
   if (const unsigned long acp = AcpOfSystemHive(dir + "/system.reg"); acp != 0) {
     if (std::string codePage = IconvNameOfCodePage(acp); IconvKnows(codePage)) return codePage;
   }
-  return CodePageOfLocale(LocaleName());
+  return IconvNameOfCodePage(CodePageOfLocale(SystemLocaleName()));
 }
 
 const std::string& AnsiCodePage() {

@@ -10,8 +10,9 @@
 namespace pelmora::posix {
 
 // The iconv name of the ANSI code page that a program under the Wine prefix at dir uses ("CP932",
-// "CP1252", "UTF-8", ...): its system.reg's when that names one iconv knows, else the locale's
-// (LC_ALL, LC_CTYPE, LANG: Japanese is CP932, a UTF-8 codeset UTF-8, anything else CP1252).
+// "CP1252", "UTF-8", ...): its system.reg's, which Wine sets to the code page of each program it
+// starts there, when that names one iconv knows; else the one Wine would give a program started
+// now (CodePageOfLocale).
 std::string CodePageOfPrefix(const std::string& dir);
 
 // The code page of the prefix in use (prefix::InUse). Any thread.

@@ -8,6 +8,7 @@
 #include "fixtures/TestPrefix.h"
 #include "platform/Text.h"
 #include "platform/posix/Ansi_posix.h"
+#include "platform/posix/LocaleCodePage_posix.h"
 
 namespace pelmora {
 namespace {
@@ -22,6 +23,8 @@ std::string Decode(const std::string& bytes) {
 // "表" in CP932; in UTF-8 and CP1252 these bytes read differently.
 const std::string kCp932 = "\x95\x5C";
 
+// Checked against GetACP under Wine with the same environment. Each locale that is not C names a
+// codeset no machine has, so that none takes, whatever this machine has installed.
 TEST(TextDecodePosix, CodePageFromTheLocaleWhenThePrefixNamesNone) {
   struct Case {
     const char* lcAll = "";
@@ -29,15 +32,17 @@ TEST(TextDecodePosix, CodePageFromTheLocaleWhenThePrefixNamesNone) {
     const char* lang = "";
     const char* expected;
   } cases[] = {
-      {.lang = "ja_JP.UTF-8", .expected = "表"},
-      {.lang = "ja_JP.eucJP", .expected = "表"},
-      {.lcAll = "ja_JP", .lang = "C.UTF-8", .expected = "表"},          // LC_ALL comes first
-      {.lcCtype = "ja_JP.UTF-8", .lang = "C.UTF-8", .expected = "表"},  // then LC_CTYPE
-      {.lcAll = "C.UTF-8",
-       .lang = "ja_JP.UTF-8",
-       .expected = "\xEF\xBF\xBD\\"},  // UTF-8: 0x95 is no character
-      {.lang = "en_US.utf8", .expected = "\xEF\xBF\xBD\\"},
-      {.lang = "en_US.ISO-8859-1", .expected = "•\\"},  // anything else: CP1252
+      {.lcAll = "ja_JP.none", .expected = "表"},  // LC_ALL holds where no locale takes
+      {.lcAll = "ja_JP.none", .lang = "C.UTF-8", .expected = "表"},
+      {.lcAll = "ja.none", .expected = "表"},
+      {.lcAll = "ja_JP.none@foo", .expected = "表"},          // codeset and modifier do not count
+      {.lcAll = "hi_IN.none", .expected = "\xEF\xBF\xBD\\"},  // no ANSI code page: UTF-8
+      {.lcAll = "en_US.UTF-8", .expected = "•\\"},            // a UTF-8 codeset: still 1252
+      {.lcAll = "ja_XX.none", .expected = "•\\"},             // no such locale: 1252
+      {.lcAll = "C.UTF-8", .lang = "ja_JP.none", .expected = "•\\"},
+      // LC_CTYPE and LANG count only when their locale takes, which neither can here.
+      {.lcCtype = "ja_JP.none", .expected = "•\\"},
+      {.lang = "ja_JP.none", .expected = "•\\"},
       {.lang = "C", .expected = "•\\"},
       {.expected = "•\\"},
   };
@@ -49,8 +54,52 @@ TEST(TextDecodePosix, CodePageFromTheLocaleWhenThePrefixNamesNone) {
   }
 }
 
+// A Unix locale's name as Wine turns it into a Windows locale, and that locale's code page.
+TEST(LocaleCodePage, AsWineFormsTheName) {
+  struct Case {
+    const char* unix;
+    const char* windows;
+    unsigned codePage;
+  } cases[] = {
+      {"ja_JP.UTF-8", "ja-JP", 932},
+      {"ko_KR.EUC-KR", "ko-KR", 949},
+      {"zh_CN.GB18030", "zh-CN", 936},
+      {"zh_TW.Big5", "zh-TW", 950},
+      {"zh_SG", "zh-SG", 936},
+      {"ru_RU.KOI8-R", "ru-RU", 1251},
+      {"ru_UA", "ru-UA", 1252},  // a locale without a number of its own
+      {"uk_UA.UTF-8", "uk-UA", 1251},
+      {"sr_RS", "sr-RS", 1252},
+      {"sr_RS@latin", "sr-Latn-RS", 1250},
+      {"uz_UZ@cyrillic", "uz-Cyrl-UZ", 1251},
+      {"tt_RU@iqtelif", "tt-RU", 1251},
+      {"de_DE@euro", "de-DE", 1252},
+      {"tg_TJ", "tg-TJ", 1251},  // resolves to tg-Cyrl-TJ
+      {"el_GR", "el-GR", 1253},
+      {"tr_TR", "tr-TR", 1254},
+      {"he_IL", "he-IL", 1255},
+      {"fa_IR", "fa-IR", 1256},
+      {"lt_LT", "lt-LT", 1257},
+      {"vi_VN", "vi-VN", 1258},
+      {"th_TH", "th-TH", 874},
+      {"pl_PL", "pl-PL", 1250},
+      {"ka_GE", "ka-GE", 65001},
+      {"JA_jp", "JA-jp", 932},
+      {"C", "en-US", 1252},
+      {"POSIX", "en-US", 1252},
+      {"C.UTF-8", "C", 1252},
+      {"ja@", "ja", 932},
+      {"", "", 1252},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(posix::WindowsLocaleName(c.unix), c.windows) << c.unix;
+    EXPECT_EQ(posix::CodePageOfLocale(c.unix), c.codePage) << c.unix;
+  }
+  EXPECT_EQ(posix::CodePageOfLocale(std::string(85, 'j')), 1252u);  // longer than Wine takes
+}
+
 TEST(TextDecodePosix, ThePrefixCodePageWinsOverTheLocale) {
-  ScopedEnv lang("LANG", "C.UTF-8"), all("LC_ALL", std::nullopt);
+  ScopedEnv lang("LANG", std::nullopt), all("LC_ALL", "ko_KR.none");  // 949
   TestPrefix prefix;
   prefix.SetCodePage("932");
   EXPECT_EQ(Decode(kCp932), "表");
@@ -59,10 +108,10 @@ TEST(TextDecodePosix, ThePrefixCodePageWinsOverTheLocale) {
   prefix.SetCodePage("65001");
   EXPECT_EQ(Decode("\xE8\xA1\xA8"), "表");
   prefix.SetCodePage("99999");  // a code page iconv does not know: the locale's
-  EXPECT_EQ(Decode("\xE8\xA1\xA8"), "表");
+  EXPECT_EQ(Decode("\xC7\xD1"), "한");
   test::WriteBytes(prefix.Path() / "system.reg", "WINE REGISTRY Version 2\n\n[Software] 1\n");
   prefix.TakeAgain();  // no code page key: the locale's
-  EXPECT_EQ(Decode("\xE8\xA1\xA8"), "表");
+  EXPECT_EQ(Decode("\xC7\xD1"), "한");
   // Chosen at start: a hive changed while the program runs changes nothing.
   prefix.SetCodePage("932");
   test::WriteBytes(prefix.Path() / "system.reg", test::SystemHive("1252"));
