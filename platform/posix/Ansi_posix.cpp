@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "platform/posix/AsciiCase_posix.h"
 #include "platform/posix/LocaleCodePage_posix.h"
+#include "platform/posix/WindowsCodePage_posix.h"
 #include "platform/posix/WineHive_posix.h"
 
 namespace pelmora {
@@ -48,10 +49,13 @@ unsigned long AcpOfSystemHive(const std::string& file) {
   }
   const std::u16string units = text::Utf16FromBytes(
       std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()), false);
+  // Decimal digits only, as Wine writes them: no blank, sign or other text around them.
   const std::string digits = text::FromUtf16(units.substr(0, units.find(u'\0')));
-  char* end = nullptr;
-  const unsigned long cp = std::strtoul(digits.c_str(), &end, 10);
-  return !digits.empty() && *end == '\0' ? cp : 0;
+  if (digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  return std::stoul(digits);
 }
 
 bool IconvKnows(const std::string& name) {
@@ -61,15 +65,8 @@ bool IconvKnows(const std::string& name) {
   return true;
 }
 
-void AppendUtf8(char32_t cp, std::string& out) {
-  out += text::FromUtf16(std::u16string(1, static_cast<char16_t>(cp)));
-}
-
-// Where Windows' own tables differ from iconv's. Code page 932 (checked against
-// MultiByteToWideChar under Wine over every one- and two-byte input): a lead byte whose pair has
-// no character reads as the default character U+30FB together with its second byte, unless that
-// is a NUL or missing; five single bytes iconv rejects have characters of their own. Code page
-// 1252: the five bytes it leaves undefined are the C1 controls of the same number.
+// The code pages whose writing differs from iconv's (Encode's rules), and UTF-8, which decodes
+// its own way.
 enum class Table { kOther, kCp932, kCp1252, kUtf8 };
 
 Table TableOf(std::string_view codePage) {
@@ -79,14 +76,6 @@ Table TableOf(std::string_view codePage) {
     return Table::kUtf8;
   }
   return Table::kOther;
-}
-
-bool IsLeadByte932(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-bool IsUndefined1252(unsigned char b) {
-  return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
 // A character and the single byte Windows writes for it where iconv writes another or none.
@@ -111,40 +100,6 @@ constexpr EncodeRule kEncode932[] = {
 constexpr EncodeRule kEncode1252[] = {
     {0x0081, '\x81'}, {0x008D, '\x8D'}, {0x008F, '\x8F'}, {0x0090, '\x90'}, {0x009D, '\x9D'},
 };
-
-// Windows' stand-in for the bytes at the start of rest that iconv rejected, appended to out;
-// returns how many bytes it covers.
-std::size_t DecodeRejected(Table table, std::string_view rest, std::string& out) {
-  const auto b = static_cast<unsigned char>(rest[0]);
-  if (table == Table::kCp932) {
-    if (IsLeadByte932(b)) {
-      AppendUtf8(0x30FB, out);
-      return rest.size() >= 2 && rest[1] != '\0' ? 2 : 1;
-    }
-    switch (b) {
-      case 0x80:
-        AppendUtf8(0x0080, out);
-        break;
-      case 0xA0:
-        AppendUtf8(0xF8F0, out);
-        break;
-      case 0xFD:
-      case 0xFE:
-      case 0xFF:
-        AppendUtf8(0xF8F1 + (b - 0xFD), out);
-        break;
-      default:
-        AppendUtf8(0x30FB, out);
-    }
-    return 1;
-  }
-  if (table == Table::kCp1252 && IsUndefined1252(b)) {
-    AppendUtf8(b, out);
-  } else {
-    out += kReplacement;
-  }
-  return 1;
-}
 
 // The character that starts utf8 and its length in bytes; a malformed start gives 0 and 1.
 char32_t FirstCharacter(std::string_view utf8, std::size_t& length) {
@@ -198,7 +153,8 @@ const std::string& AnsiCodePage() {
   return prefix::InUse().codePage;
 }
 
-AnsiConverter::AnsiConverter(std::string codePage) : codePage_(std::move(codePage)) {}
+AnsiConverter::AnsiConverter(std::string codePage)
+    : codePage_(std::move(codePage)), windows_(FindWindowsCodePage(codePage_)) {}
 
 AnsiConverter::~AnsiConverter() {
   if (toUtf8_ != kNoIconv) iconv_close(toUtf8_);
@@ -206,10 +162,13 @@ AnsiConverter::~AnsiConverter() {
 }
 
 std::string AnsiConverter::Decode(std::string_view bytes) {
-  const Table table = TableOf(codePage_);
   // iconv's UTF-8 passes through forms beyond U+10FFFF and five- and six-byte forms.
-  if (table == Table::kUtf8) return text::DecodeUtf8AsWindows(bytes);
+  if (TableOf(codePage_) == Table::kUtf8) return text::DecodeUtf8AsWindows(bytes);
   std::string out;
+  if (windows_ != nullptr) {
+    posix::Decode(*windows_, bytes, out);
+    return out;
+  }
   out.reserve(bytes.size());
   if (toUtf8_ == kNoIconv) toUtf8_ = iconv_open("UTF-8", codePage_.c_str());
   if (toUtf8_ == kNoIconv) {
@@ -223,8 +182,9 @@ std::string AnsiConverter::Decode(std::string_view bytes) {
     }
     return out;
   }
-  Convert(toUtf8_, bytes, out, [table](std::string& o, std::string_view rest) {
-    return DecodeRejected(table, rest, o);
+  Convert(toUtf8_, bytes, out, [](std::string& o, std::string_view) {
+    o += kReplacement;
+    return 1;
   });
   return out;
 }
@@ -233,9 +193,8 @@ std::size_t AnsiConverter::PieceLength(std::string_view bytes) {
   const Table table = TableOf(codePage_);
   const auto b = static_cast<unsigned char>(bytes[0]);
   if (table == Table::kUtf8) return text::Utf8PieceAsWindows(bytes);
-  if (b < 0x80 || table == Table::kCp1252) return 1;
-  if (table == Table::kCp932)
-    return IsLeadByte932(b) && bytes.size() >= 2 && bytes[1] != '\0' ? 2 : 1;
+  if (windows_ != nullptr) return posix::PieceLength(*windows_, bytes);
+  if (b < 0x80) return 1;
   // Another code page: the shortest start that iconv does not find incomplete.
   if (toUtf8_ == kNoIconv) toUtf8_ = iconv_open("UTF-8", codePage_.c_str());
   if (toUtf8_ == kNoIconv) return 1;

@@ -9,6 +9,8 @@
 
 namespace pelmora::posix {
 
+struct WindowsCodePage;
+
 // The iconv name of the ANSI code page that a program under the Wine prefix at dir uses ("CP932",
 // "CP1252", "UTF-8", ...): its system.reg's, which Wine sets to the code page of each program it
 // starts there, when that names one iconv knows; else the one Wine would give a program started
@@ -27,9 +29,9 @@ class AnsiConverter {
   AnsiConverter(const AnsiConverter&) = delete;
   AnsiConverter& operator=(const AnsiConverter&) = delete;
 
-  // As Windows decodes the code page: iconv's table, with Windows' own characters for the bytes
-  // iconv rejects and its default character (932: U+30FB, else U+FFFD) for what is undecodable.
-  // The result is valid UTF-8; never throws on bad input.
+  // As Windows decodes the code page: by Windows' own tables where a locale can have it (see
+  // WindowsCodePage_posix.h), else by iconv's, with U+FFFD for what it cannot decode. The
+  // result is valid UTF-8; never throws on bad input.
   std::string Decode(std::string_view bytes);
   // The same text, and where each piece of it came from: at[i] is the offset in bytes of the
   // character (or stand-in) that begins at offset i of the text, and at[text.size()] is
@@ -43,6 +45,7 @@ class AnsiConverter {
   std::size_t PieceLength(std::string_view bytes);
 
   std::string codePage_;
+  const WindowsCodePage* windows_;  // null: iconv's table alone
   iconv_t toUtf8_ = reinterpret_cast<iconv_t>(-1);
   iconv_t fromUtf8_ = reinterpret_cast<iconv_t>(-1);
 };

@@ -21,9 +21,10 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-// What setlocale(LC_ALL, "") leaves for LC_CTYPE: all of the environment's names or none of them.
+// What setlocale(LC_ALL, "") leaves for LC_CTYPE: the environment's name for it where this
+// machine has that locale, whatever becomes of the other categories.
 std::string CharacterTypeLocale() {
-  const locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+  const locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (loc == static_cast<locale_t>(nullptr)) return "C";
   freelocale(loc);
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {

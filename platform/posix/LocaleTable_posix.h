@@ -1,6 +1,6 @@
-// Made by scripts/locale-code-pages under wine-8.0 (Debian 8.0~repack-4): each Windows locale name
-// that a system locale can take and whose ANSI code page is not 1252, in lower case and in order.
-// Every other name gets 1252, also one that names no locale.
+// Made by scripts/wine-tables under wine-8.0 (Debian 8.0~repack-4): each Windows locale name that a
+// system locale can take and whose ANSI code page is not 1252, in lower case and in order. Every
+// other name gets 1252, also one that names no locale.
 #pragma once
 
 #include <string_view>
@@ -61,6 +61,8 @@ inline constexpr LocaleCodePage kLocaleCodePages[] = {
     {"chr-cher", 65001},
     {"chr-cher-us", 65001},
     {"chr-us", 65001},
+    {"ckb", 1256},
+    {"ckb-iq", 1256},
     {"cs", 1250},
     {"cs-cz", 1250},
     {"dv", 65001},

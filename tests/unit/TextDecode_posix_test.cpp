@@ -98,6 +98,22 @@ TEST(LocaleCodePage, AsWineFormsTheName) {
   EXPECT_EQ(posix::CodePageOfLocale(std::string(85, 'j')), 1252u);  // longer than Wine takes
 }
 
+// The code page key's ACP counts only as the decimal digits Wine writes; anything else leaves
+// the locale's code page (here 949, where C7 D1 is one character).
+TEST(TextDecodePosix, ThePrefixCodePageIsItsDigits) {
+  ScopedEnv lang("LANG", std::nullopt), all("LC_ALL", "ko_KR.none");
+  for (const char* acp : {"932", "0932"}) {
+    TestPrefix prefix;
+    prefix.SetCodePage(acp);
+    EXPECT_EQ(Decode("\xC7\xD1"), "ﾇﾑ") << acp;
+  }
+  for (const char* acp : {" 932", "932 ", "+932", "", "x932", "4294968228"}) {
+    TestPrefix prefix;
+    prefix.SetCodePage(acp);
+    EXPECT_EQ(Decode("\xC7\xD1"), "한") << acp;
+  }
+}
+
 TEST(TextDecodePosix, ThePrefixCodePageWinsOverTheLocale) {
   ScopedEnv lang("LANG", std::nullopt), all("LC_ALL", "ko_KR.none");  // 949
   TestPrefix prefix;
@@ -134,6 +150,17 @@ TEST(TextDecodePosix, UndecodableBytesAsWindowsReadsThem) {
        "・b"},                              // an unassigned pair is one default character
       {"932", "\x81\x7F\x82\xFF", "・・"},  // so is a pair with an invalid second byte
       {"932", "\xA0\xFD", "\uF8F0\uF8F1"},
+      // The other code pages a locale can have (checked over every byte and pair).
+      {"874", "\x81\xDB", "\u0081\uF8C1"},  // undefined: a C1 control, or private use
+      {"1253", "\xAA", "\uF8F9"},
+      {"1255", "\xCA", "\u05BA"},
+      {"1257", "\xA1", "\uF8FC"},
+      {"936", "\x80\xFF", "€\uF8F5"},
+      {"936", "\xAA\xA1\xB0\xA1", "\uE000啊"},  // a private pair, one of iconv's
+      {"936", "\x81\x20x\x81", "?x?"},          // no such pair, a lead byte at the end
+      {"936", std::string("\x81\0x", 3), std::string("?\0x", 3)},  // a NUL ends no pair
+      {"949", "\x80\xC9\xA1\xB0\xA1", "\u0080\uE000가"},
+      {"950", "\x81\x40\xA4\x40\xFF", "\uEEB8一\uF8F8"},
       {"65001", "a\xC3(\xFF", "a" + r + "(" + r},
       // Ill-formed UTF-8 without a mark, piece by piece as code page 65001 cuts it.
       {"65001", "\xF4\x90\x80\x80.", r + r + r + "."},  // beyond U+10FFFF
@@ -156,7 +183,8 @@ TEST(TextDecodePosix, UndecodableBytesAsWindowsReadsThem) {
 // Whatever the bytes, decoded text is valid UTF-8: every one- and two-byte input, and longer
 // runs of the bytes that start sequences, in each code page the Linux build decodes itself.
 TEST(TextDecodePosix, DecodedTextIsAlwaysValidUtf8) {
-  const char* codePages[] = {"CP932", "CP1252", "UTF-8", "EUC-JP"};
+  const char* codePages[] = {"CP932", "CP936",  "CP949", "CP950",
+                             "CP874", "CP1252", "UTF-8", "EUC-JP"};
   const std::string starts("\x00\x41\x80\x81\x9F\xA0\xBF\xC0\xC2\xE0\xED\xF0\xF4\xF5\xF8\xFC\xFF",
                            17);
   for (const char* codePage : codePages) {
@@ -188,7 +216,8 @@ TEST(TextDecodePosix, DecodedTextIsAlwaysValidUtf8) {
 // give the whole text, and each piece must start where its bytes do (at never goes back, and a
 // lead byte's piece covers its second byte even when that is a break).
 TEST(TextDecodePosix, DecodingPieceByPieceGivesTheWholeText) {
-  const char* codePages[] = {"CP932", "CP1252", "UTF-8", "EUC-JP"};
+  const char* codePages[] = {"CP932", "CP936",  "CP949", "CP950",
+                             "CP874", "CP1252", "UTF-8", "EUC-JP"};
   const std::string starts("\x00\x0A\x41\x5D\x80\x81\x9F\xA0\xC2\xE0\xED\xF0\xF4\xF8\xFF", 15);
   for (const char* codePage : codePages) {
     SCOPED_TRACE(codePage);
