@@ -205,7 +205,10 @@ std::string ResolvedHostPath(const std::string& path) {
   std::string resolved = target;
   std::free(target);
   std::string_view rest = std::string_view(host).substr(root.size());
-  if (resolved == "/" && rest.starts_with('/')) rest.remove_prefix(1);
+  // A drive's root (".../m:") comes before a "/" of the rest; a host path's folder (".../m:/") ends
+  // in its own, which realpath leaves out.
+  if (root.ends_with('/') && !resolved.ends_with('/')) resolved += '/';
+  if (resolved.ends_with('/') && rest.starts_with('/')) rest.remove_prefix(1);
   return resolved + std::string(rest);
 }
 

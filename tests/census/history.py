@@ -15,57 +15,24 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "fixtures"))
+from census_run import Census, Checks  # noqa: E402
+from datafolder import DataFolder, mailbox_ini  # noqa: E402
+
 CENSUS = sys.argv[1]
 WINE = "--wine" in sys.argv[2:]
-failures = []
-checks = 0
-
-
-def check(name, ok, detail=""):
-    global checks
-    checks += 1
-    if not ok:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
-
-
-def win(path):
-    """A host path as the program is given it: through Wine's Z: drive on Windows."""
-    return "Z:" + path.replace("/", "\\") if WINE else path
+census = Census(CENSUS, WINE)
+win = census.path
+check = Checks()
 
 
 def run(args, env=None):
-    command = (["wine", CENSUS] if WINE else [CENSUS]) + args
-    environment = dict(os.environ, **(env or {}))
-    for _ in range(3):
-        result = subprocess.run(command, env=environment, capture_output=True, timeout=300)
-        # A loaded machine now and then keeps Wine from starting the program at all.
-        if not WINE or result.stdout or b"pelmora-census" in result.stderr:
-            break
-    err = result.stderr.decode("utf-8", "replace")
-    err = "".join(l for l in err.splitlines(True) if ":fixme:" not in l and ":err:" not in l)
-    return result.returncode, result.stdout.decode("utf-8", "replace"), err
-
-
-def write_box(data, folder, account, files):
-    host = os.path.join(data, *folder.split("\\"))
-    os.makedirs(host, exist_ok=True)
-    with open(os.path.join(host, "MailBox.ini"), "w", encoding="utf-8") as f:
-        f.write("\ufeff[Account]\r\nName=%s\r\n" % account)
-    for name, size in files.items():
-        path = os.path.join(host, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(b"x" * size)
-
-
-def write_list(data, lines):
-    with open(os.path.join(data, "Folder.lst"), "w", encoding="utf-8", newline="") as f:
-        f.write("\ufeff" + "".join(line + "\r\n" for line in lines))
+    return census.run(args, env, text=True)
 
 
 def ini_size(account):
-    return len(("\ufeff[Account]\r\nName=%s\r\n" % account).encode("utf-8"))
+    return len(mailbox_ini(account, encoding="utf-8-bom"))
 
 
 def main():
@@ -80,15 +47,16 @@ def main():
 
 
 def cases(root):
-    data = os.path.join(root, "data")
+    data = DataFolder(os.path.join(root, "data"))
     # Then: three mailboxes. Now: 受信箱 grew by a folder, a file and 1000 bytes, big is unchanged,
     # old is gone (off the list) and new is new.
-    write_box(data, "仕事\\受信箱", "山田", {"a.eml": 100})
-    write_box(data, "big", "Big", {"x.eml": 5000})
-    write_box(data, "old", "山田", {"o.eml": 40})
-    write_list(data, ["仕事\\受信箱", "big", "old"])
+    box = {"encoding": "utf-8-bom"}
+    data.mailbox("仕事\\受信箱", "山田", files={"a.eml": 100}, **box)
+    data.mailbox("big", "Big", files={"x.eml": 5000}, **box)
+    data.mailbox("old", "山田", files={"o.eml": 40}, **box)
+    data.folder_list(["仕事\\受信箱", "big", "old"], **box)
     history = os.path.join(root, "h", "deeper", "history.jsonl")  # its folders made by --save
-    given = ["--data-dir", win(data)]
+    given = ["--data-dir", win(data.root)]
 
     code, out, err = run(given + ["--save=" + win(history)])
     check("save: status", code == 0, "got %d, %r" % (code, err))
@@ -107,9 +75,9 @@ def cases(root):
         ("big", "Big", 0, 2, 5000 + ini_size("Big")),
         ("old", "山田", 0, 2, 40 + ini_size("山田"))], repr(saved["mailBoxes"]))
 
-    write_box(data, "仕事\\受信箱", "山田", {"sub/b.eml": 1000})
-    write_box(data, "new", "Neu", {"n.eml": 2048})
-    write_list(data, ["仕事\\受信箱", "big", "new"])
+    data.mailbox("仕事\\受信箱", "山田", files={"sub/b.eml": 1000}, **box)
+    data.mailbox("new", "Neu", files={"n.eml": 2048}, **box)
+    data.folder_list(["仕事\\受信箱", "big", "new"], **box)
     inbox = 1100 + ini_size("山田")
     compare = given + ["--compare=" + win(history)]
 
@@ -179,11 +147,11 @@ def cases(root):
           and out.splitlines()[0].count("\t") == 4, repr((code, out, err)))
 
     # Nothing saved yet for this data folder: the plain census and a note.
-    other = os.path.join(root, "other")
-    write_box(other, "box", "a", {"m.eml": 1})
-    write_list(other, ["box"])
-    code, out, err = run(["--data-dir", win(other), "--save=" + win(os.path.join(root, "none")),
-                          "--compare"])
+    other = DataFolder(os.path.join(root, "other"))
+    other.mailbox("box", "a", files={"m.eml": 1}, **box)
+    other.folder_list(["box"], **box)
+    code, out, err = run(["--data-dir", win(other.root),
+                          "--save=" + win(os.path.join(root, "none")), "--compare"])
     check("nothing saved: status", code == 0, repr(err))
     check("nothing saved: says so", "nothing to compare with" in err, repr(err))
     check("nothing saved: the census", out == "a\tbox\t0\t2\t%d\n" % (1 + ini_size("a")), repr(out))
@@ -289,8 +257,7 @@ def cases(root):
     code, _, err = run(given + ["--sort=growth"])
     check("growth without compare", code == 2 and "--sort=growth needs --compare" in err, repr(err))
 
-    print("%d passed, %d failed" % (checks - len(failures), len(failures)))
-    return 1 if failures else 0
+    return check.summary()
 
 
 if __name__ == "__main__":

@@ -15,17 +15,13 @@ import subprocess
 import sys
 import tempfile
 
-CENSUS = sys.argv[1]
-failures = []
-checks = 0
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "fixtures"))
+from census_run import Census, Checks  # noqa: E402
+from datafolder import DataFolder  # noqa: E402
 
-
-def check(name, ok, detail=""):
-    global checks
-    checks += 1
-    if not ok:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
+census = Census(sys.argv[1])
+check = Checks()
 
 
 class Browser:
@@ -147,17 +143,12 @@ def trouble(events):
 
 
 def make_data(data, boxes):
-    lines = []
-    for folder, account, size in boxes:
-        host = os.path.join(data, *folder.split("\\"))
-        os.makedirs(host, exist_ok=True)
-        with open(os.path.join(host, "MailBox.ini"), "w", encoding="utf-8") as f:
-            f.write("\ufeff[Account]\r\nName=%s\r\n" % account)
-        with open(os.path.join(host, "m.eml"), "wb") as f:
-            f.write(b"x" * size)
-        lines.append(folder)
-    with open(os.path.join(data, "Folder.lst"), "w", encoding="utf-8", newline="") as f:
-        f.write("\ufeff" + "".join(line + "\r\n" for line in lines))
+    """The mailboxes (folder, account, bytes of its one mail) listed in the data folder at the
+    host path `data`; what was there before is kept, off the list."""
+    folder = DataFolder(data, fresh=False)
+    for line, account, size in boxes:
+        folder.mailbox(line, account, files={"m.eml": size}, encoding="utf-8-bom")
+    folder.folder_list([line for line, _, _ in boxes], encoding="utf-8-bom")
 
 
 GEOMETRY = """(() => {
@@ -260,10 +251,10 @@ def main():
         history = os.path.join(root, "history.jsonl")
         page = os.path.join(root, "page.html")
         given = ["--data-dir", data]
-        first = subprocess.run([CENSUS] + given + ["--save=" + history, "--html", page,
-                                                   "--json"], capture_output=True, timeout=120)
-        check("census with --html: status", first.returncode == 0, repr(first.stderr))
-        rows = json.loads(first.stdout)["rows"]
+        code, out, err = census.run(given + ["--save=" + history, "--html", page, "--json"],
+                                    timeout=120)
+        check("census with --html: status", code == 0, repr(err))
+        rows = json.loads(out)["rows"]
         for r in rows:
             r["since"] = None
         browser = Browser(os.path.join(root, "profile"))
@@ -277,23 +268,21 @@ def main():
                          ("tiny", "山田", 16), ("空", "", 0), ("mid", "Mid \"q\"", 120000),
                          ("esc", "</script><img src=x onerror=alert(1)>", 900),
                          ("ctl", "\x1b[31mRed\u2028", 700), ("new", "山田", 7000)])
-        second = subprocess.run([CENSUS] + given + ["--compare=" + history, "--html", page,
-                                                    "--json"], capture_output=True, timeout=120)
-        check("compared census with --html: status", second.returncode == 0,
-              repr(second.stderr))
-        page_checks(browser, "file://" + page, json.loads(second.stdout)["rows"], True)
+        code, out, err = census.run(given + ["--compare=" + history, "--html", page, "--json"],
+                                    timeout=120)
+        check("compared census with --html: status", code == 0, repr(err))
+        page_checks(browser, "file://" + page, json.loads(out)["rows"], True)
 
         # A page that cannot be written: exit 1 with the reason, the census still printed.
-        code = subprocess.run([CENSUS] + given + ["--html", os.path.join(root, "no", "p.html")],
-                              capture_output=True, timeout=120)
-        check("unwritable page", code.returncode == 1 and b"cannot write" in code.stderr
-              and code.stdout.count(b"\n") == 8, repr(code))
+        code, out, err = census.run(given + ["--html", os.path.join(root, "no", "p.html")],
+                                    timeout=120)
+        check("unwritable page", code == 1 and "cannot write" in err and out.count(b"\n") == 8,
+              repr((code, out, err)))
     finally:
         if browser:
             browser.close()
         shutil.rmtree(root)
-    print("%d passed, %d failed" % (checks - len(failures), len(failures)))
-    return 1 if failures else 0
+    return check.summary()
 
 
 if __name__ == "__main__":

@@ -6,38 +6,28 @@ bidirectional marks).
 
 Usage: newcomer.py CENSUS
 """
-import fcntl
 import os
 import re
-import signal
-import struct
-import subprocess
 import sys
 import tempfile
-import termios
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "fixtures"))
+from census_run import Census, Checks  # noqa: E402
+from datafolder import DataFolder  # noqa: E402
+from terminal import Terminal  # noqa: E402
 
 CENSUS = sys.argv[1]
-failures = []
-checks = 0
+census = Census(CENSUS)
+check = Checks()
 KEY = "[Software\\\\RimArts\\\\B2\\\\Settings] 1\n"
 
 
-def check(name, ok, detail=""):
-    global checks
-    checks += 1
-    if not ok:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
-
-
 def run(args, home, env=None):
-    environment = {k: v for k, v in os.environ.items()
-                   if k not in ("WINEPREFIX", "XDG_DATA_HOME", "XDG_CONFIG_HOME")}
-    environment.update({"HOME": home, "LANG": "C.UTF-8", "LC_ALL": ""})
-    environment.update(env or {})
-    result = subprocess.run([CENSUS] + args, env=environment, capture_output=True, timeout=300)
-    return (result.returncode, result.stdout.decode("utf-8", "replace"),
-            result.stderr.decode("utf-8", "replace"))
+    """The census in `home`, with no prefix or XDG folder named but those of `env`."""
+    return census.run(args, {"WINEPREFIX": None, "XDG_DATA_HOME": None, "XDG_CONFIG_HOME": None,
+                             "HOME": home, "LANG": "C.UTF-8", "LC_ALL": "", **(env or {})},
+                      text=True)
 
 
 def write(path, text):
@@ -56,9 +46,9 @@ def prefix(path, data_dir=None):
     hive = "WINE REGISTRY Version 2\n\n"
     if data_dir:
         hive += KEY + "\"DataDir\"=\"C:\\\\%s\\\\\"\n" % data_dir
-        box = os.path.join(path, "drive_c", data_dir, "Inbox")
-        write(os.path.join(box, "MailBox.ini"), "[Account]\r\nName=me\r\n")
-        write(os.path.join(path, "drive_c", data_dir, "Folder.lst"), "Inbox\r\n")
+        data = DataFolder(os.path.join(path, "drive_c", data_dir), fresh=False)
+        data.mailbox("Inbox", "me", encoding="utf-8")
+        data.folder_list(["Inbox"], encoding="utf-8")
     write(os.path.join(path, "user.reg"), hive)
     return path
 
@@ -144,12 +134,12 @@ def errors(root):
     check("WINEPREFIX without DataDir: hint", "(WINEPREFIX) holds no DataDir" in err and
           "empty\\x1b[2J" in err and "\x1b" not in err, repr(err))
     # A path error names the path, as du does.
-    data = os.path.join(root, "data")
-    write(os.path.join(data, "Folder.lst"), "missing\r\n")
-    code, _, err = run([data], home)
+    data = DataFolder(os.path.join(root, "data"))
+    data.folder_list(["missing"], encoding="utf-8")
+    code, _, err = run([data.root], home)
     check("path error: status", code == 1, "got %d" % code)
     check("path error: named", err == "pelmora-census: '%s/missing': 指定されたパスが見つかりません\n"
-          % data, repr(err))
+          % data.root, repr(err))
     # A drive the prefix does not map: said so.
     mapped = prefix(os.path.join(home, ".wine"))
     code, _, err = run(["--data-dir", "Q:\\mail\\"], home)
@@ -197,28 +187,16 @@ def conventions(root):
 def narrow_terminal(root):
     """A census long enough to show its progress line, on a pseudo-terminal of 40 columns, then
     of 30 (SIGWINCH): no drawing is ever wider than a line, so none wraps."""
-    many = os.path.join(root, "many")
-    write(os.path.join(many, "box", "MailBox.ini"), "[Account]\r\nName=a\r\n")
-    write(os.path.join(many, "Folder.lst"), "box\r\n" * 40000)
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 40, 0, 0))
-    child = subprocess.Popen([CENSUS, many], stdout=subprocess.DEVNULL, stderr=slave)
-    os.close(slave)  # the child's alone now: its end closes the terminal
-    seen, resized, at = b"", False, 0
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:  # the child has closed the terminal
-            break
-        if not chunk:
-            break
-        seen += chunk
-        if not resized and b"/40000" in seen:
-            fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 30, 0, 0))
-            child.send_signal(signal.SIGWINCH)
-            resized, at = True, len(seen)
-    os.close(master)
-    code = child.wait(timeout=300)
+    many = DataFolder(os.path.join(root, "many"))
+    many.mailbox("box", "a", encoding="utf-8")
+    many.folder_list(["box"] * 40000, encoding="utf-8")
+    term = Terminal([CENSUS, many.root], columns=40)
+    at = 0
+    if term.read_until(b"/40000"):
+        at = len(term.seen)
+        term.resize(30)
+    code = term.finish()
+    seen = term.seen
     before = seen[:at].decode("utf-8", "replace").split("\r")
     after = seen[at:].decode("utf-8", "replace").split("\r")
     check("narrow: status", code == 0, "got %d" % code)
@@ -236,8 +214,7 @@ def main():
     errors(root)
     conventions(root)
     narrow_terminal(root)
-    print("%d passed, %d failed" % (checks - len(failures), len(failures)))
-    return 1 if failures else 0
+    return check.summary()
 
 
 if __name__ == "__main__":

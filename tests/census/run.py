@@ -14,113 +14,61 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "fixtures"))
+from census_run import Census, Checks  # noqa: E402
+from datafolder import DataFolder  # noqa: E402
+from terminal import Terminal  # noqa: E402
+
 CENSUS = sys.argv[1]
 WINE = "--wine" in sys.argv[2:]
+census = Census(CENSUS, WINE)
 # The program as cmd names it: its Windows path through Wine's Z: drive.
 CENSUS_WINDOWS = "Z:" + os.path.abspath(CENSUS).replace("/", "\\")
-failures = []
+check = Checks()
 
 
 def make_data(root):
     """Three mailboxes, each with its MailBox.ini beside mails of 5 and 3000, 2 000 000, 7 and 9 bytes; one account name with
     terminal escapes; one folder that only root may read (made unreadable by the caller)."""
-    data = os.path.join(root, "data")
+    data = DataFolder(os.path.join(root, "data"))
     boxes = {
         "仕事\\受信箱": ("山田 太郎（仕事）", {"a.eml": 5, "sub/b.eml": 3000}),
         "big": ("\x1b]0;pwned\x07\x1b[31mEvil", {"x.eml": 2_000_000}),
         "locked": ("山田", {"open.eml": 7, "shut/c.eml": 9}),
     }
-    lines = []
     for folder, (account, files) in boxes.items():
-        host = os.path.join(data, *folder.split("\\"))
-        os.makedirs(host, exist_ok=True)
-        with open(os.path.join(host, "MailBox.ini"), "w", encoding="utf-8") as f:
-            f.write("\ufeff[Account]\r\nName=%s\r\n" % account)
-        for name, size in files.items():
-            path = os.path.join(host, name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(b"x" * size)
-        lines.append(folder)
-    with open(os.path.join(data, "Folder.lst"), "w", encoding="utf-8", newline="") as f:
-        f.write("\ufeff" + "".join(line + "\r\n" for line in lines))
-    return data
-
-
-def data_arg(data):
-    return "Z:" + data.replace("/", "\\") if WINE else data
-
-
-def run(args, env=None, as_nobody=False):
-    command = (["wine", CENSUS] if WINE else [CENSUS]) + args
-    environment = dict(os.environ, **(env or {}))
-    preexec = None
-    if as_nobody and os.geteuid() == 0:
-        def preexec():
-            os.setgid(65534)
-            os.setuid(65534)
-    for _ in range(3):
-        result = subprocess.run(command, env=environment, capture_output=True, timeout=300,
-                                preexec_fn=preexec)
-        # Under a loaded machine Wine now and then fails to start the program at all: nothing
-        # of the program's own on either stream. Such a start is tried again.
-        if not WINE or result.stdout or b"pelmora-census" in result.stderr:
-            break
-    err = result.stderr.decode("utf-8", "replace")
-    if WINE:  # Wine's own lines are not the program's
-        err = "".join(l for l in err.splitlines(True) if ":fixme:" not in l and ":err:" not in l)
-    return result.returncode, result.stdout, err
-
-
-def check(name, ok, detail=""):
-    if not ok:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
+        data.mailbox(folder, account, files=files, encoding="utf-8-bom")
+    data.folder_list(list(boxes), encoding="utf-8-bom")
+    return data.root
 
 
 def progress_on_a_terminal(root):
     """A census long enough to show its progress line (one mailbox listed 20 000 times), with
-    standard error on a pseudo-terminal: the line is drawn and erased at the end. Returns how
-    many checks it made."""
-    many = os.path.join(root, "many")
-    os.makedirs(os.path.join(many, "box"))
-    with open(os.path.join(many, "box", "MailBox.ini"), "w", encoding="utf-8") as f:
-        f.write("[Account]\r\nName=a\r\n")
-    with open(os.path.join(many, "Folder.lst"), "w", encoding="utf-8", newline="") as f:
-        f.write("box\r\n" * 20000)
-    master, slave = os.openpty()
-    child = subprocess.Popen([CENSUS, "--data-dir", many], stdout=subprocess.DEVNULL,
-                             stderr=slave)
-    os.close(slave)
-    seen = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:  # the child has closed the terminal
-            break
-        if not chunk:
-            break
-        seen += chunk
-    os.close(master)
-    code = child.wait(timeout=300)
-    text = seen.decode("utf-8", "replace")
+    standard error on a pseudo-terminal: the line is drawn and erased at the end."""
+    many = DataFolder(os.path.join(root, "many"))
+    many.mailbox("box", "a", encoding="utf-8")
+    many.folder_list(["box"] * 20000, encoding="utf-8")
+    term = Terminal([CENSUS, "--data-dir", many.root])
+    code = term.finish()
+    text = term.seen.decode("utf-8", "replace")
     check("progress: status", code == 0, "got %d" % code)
     check("progress: drawn", "/20000 mailboxes counted" in text, repr(text[:200]))
     parts = text.split("\r")  # each redraw starts at the line's start; the last one blanks it
     check("progress: erased", len(parts) > 2 and parts[-1] == "" and parts[-2].strip() == "",
           repr(text[-200:]))
-    return 3
 
 
 def bottles_only_home(root):
     """A home whose only Wine prefix is a Bottles one of code page 932, under a UTF-8 locale and
     without WINEPREFIX: its mailbox's MailBox.ini names the account in CP932. The census reads
     that prefix for a data folder given through its drive, as a host path and relative to the
-    working folder. Returns how many checks it made."""
+    working folder."""
     home = os.path.join(root, "home")
     prefix = os.path.join(home, ".local/share/bottles/bottles/Mail")
-    data = os.path.join(prefix, "drive_c/users/me/mail")
-    os.makedirs(os.path.join(data, "Inbox"))
+    data = DataFolder(os.path.join(prefix, "drive_c/users/me/mail"))
+    data.folder_list(["Inbox"])
+    data.mailbox("Inbox", "山田", encoding="cp932")
     os.makedirs(os.path.join(prefix, "dosdevices"))
     os.symlink("../drive_c", os.path.join(prefix, "dosdevices/c:"))
     with open(os.path.join(prefix, "user.reg"), "w", newline="") as f:
@@ -130,28 +78,23 @@ def bottles_only_home(root):
         f.write("WINE REGISTRY Version 2\n\n"
                 "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n"
                 "\"ACP\"=\"932\"\n\"OEMCP\"=\"932\"\n")
-    with open(os.path.join(data, "Folder.lst"), "wb") as f:
-        f.write(b"Inbox\r\n")
-    with open(os.path.join(data, "Inbox", "MailBox.ini"), "wb") as f:
-        f.write("[Account]\r\nName=山田\r\n".encode("cp932"))
     env = {"HOME": home, "WINEPREFIX": "", "LC_ALL": "", "LC_CTYPE": "", "LANG": "en_US.UTF-8"}
     row = "山田\tInbox\t0\t1\t"
-    dirs = {"drive": "C:\\users\\me\\mail\\", "host": data,
-            "relative": os.path.relpath(data)}
+    dirs = {"drive": "C:\\users\\me\\mail\\", "host": data.root,
+            "relative": os.path.relpath(data.root)}
     for name, folder in dirs.items():
-        code, out, err = run(["--data-dir", folder], env)
+        code, out, err = census.run(["--data-dir", folder], env)
         text = out.decode("utf-8", "replace")
         check("bottles only, %s: status" % name, code == 0, "got %d, stderr %r" % (code, err))
         check("bottles only, %s: row" % name, text.startswith(row), repr(text))
-    code, out, _ = run([], env)
+    code, out, _ = census.run([], env)
     check("bottles only, registry", out.decode("utf-8", "replace").startswith(row), repr(out))
-    return 2 * len(dirs) + 1
 
 
 def console_code_page_kept(given, missing):
     """On a Windows console, the census writes UTF-16 and leaves the console's code page as it
     found it: after a census, after an error and after a usage error. Wine has a console only on a
-    terminal, so cmd runs under script(1). Returns how many checks it made."""
+    terminal, so cmd runs under script(1)."""
     runs = {"census": given, "error": ["--data-dir", missing], "usage": ["--sort=name"]}
     for name, args in runs.items():
         line = " ".join(['"%s"' % a if " " in a else a for a in args])
@@ -161,14 +104,13 @@ def console_code_page_kept(given, missing):
         text = result.stdout.decode("utf-8", "replace")
         pages = re.findall(r"Active code page: (\d+)", text)
         check("code page after " + name, len(pages) == 2 and pages[0] == pages[1], repr(pages))
-    return len(runs)
 
 
 def csv_for_spreadsheets(root):
     """Names a spreadsheet would run as formulas, from MailBox.ini and from Folder.lst: the CSV's
     bytes mark each as text with a leading ', quote the fields that hold a quote or a comma, and
-    read back through a CSV reader as one field each. Returns how many checks it made."""
-    data = os.path.join(root, "formulas")
+    read back through a CSV reader as one field each."""
+    data = DataFolder(os.path.join(root, "formulas"))
     boxes = [  # (folder, account)
         ("=1+2", '=HYPERLINK("http://x","y")'),
         ("+81-3-1234", "=cmd|' /C calc'!A0"),
@@ -176,12 +118,9 @@ def csv_for_spreadsheets(root):
         ("plain", 'say "hi", then go'),
     ]
     for folder, account in boxes:
-        os.makedirs(os.path.join(data, folder))
-        with open(os.path.join(data, folder, "MailBox.ini"), "w", encoding="utf-8") as f:
-            f.write("\ufeff[Account]\r\nName=%s\r\n" % account)
-    with open(os.path.join(data, "Folder.lst"), "w", encoding="utf-8", newline="") as f:
-        f.write("\ufeff" + "".join(folder + "\r\n" for folder, _ in boxes))
-    code, out, err = run(["--csv", "--data-dir", data_arg(data)])
+        data.mailbox(folder, account, encoding="utf-8-bom")
+    data.folder_list([folder for folder, _ in boxes], encoding="utf-8-bom")
+    code, out, err = census.run(["--csv", "--data-dir", census.path(data.root)])
     check("csv formulas: status", code == 0, "got %d, stderr %r" % (code, err))
     size = len("\ufeff[Account]\r\nName=\r\n".encode("utf-8"))  # each MailBox.ini, its name aside
     want = ("\ufeffaccount,folder,folders,files,size\r\n"
@@ -196,7 +135,6 @@ def csv_for_spreadsheets(root):
     marked = lambda name: "'" + name if name[0] in "=+-@" else name
     check("csv formulas: read back", [row[:2] for row in rows[1:]] == [
         [marked(account), marked(folder)] for folder, account in boxes], repr(rows))
-    return 3
 
 
 def main():
@@ -210,7 +148,7 @@ def main():
             os.chmod(os.path.join(dirpath, f), 0o644)
     shut = os.path.join(data, "locked", "shut")
     os.chmod(shut, 0o000)
-    given = ["--data-dir", data_arg(data)]
+    given = ["--data-dir", census.path(data)]
     nobody = not WINE  # Wine runs every file as readable as the user it runs as
     empty = tempfile.mkdtemp(prefix="pelmora-prefix-")
     head = "山田 太郎（仕事）\t仕事\\受信箱\t1\t3\t3051\n"
@@ -218,7 +156,7 @@ def main():
     locked_all = "山田\tlocked\t1\t3\t43\n"
     locked_readable = "山田\tlocked\t1\t2\t34\n"
     warning = "pelmora-census: cannot read '%s': " % (
-        (data_arg(data) + "\\locked\\shut") if WINE else shut)
+        (census.path(data) + "\\locked\\shut") if WINE else shut)
 
     cases = [
         # name, args, run as nobody, exit status, stdout test, stderr test
@@ -230,11 +168,11 @@ def main():
          lambda e: e == ""),
         ("verbose prints the status line", ["--verbose"] + given, False, 0, None,
          lambda e: e == "pelmora-census: データフォルダ：%s%s\n" % (
-             data_arg(data), "\\" if WINE else "/")),
+             census.path(data), "\\" if WINE else "/")),
         ("no data folder", [], False, 3, lambda o: o == "",
          lambda e: e.startswith("pelmora-census: データフォルダが見つかりません。\n") and
          (e.count("\n") == 1 if WINE else "(WINEPREFIX) holds no DataDir" in e)),
-        ("error", ["--data-dir", data_arg(os.path.join(root, "none"))], False, 1, None,
+        ("error", ["--data-dir", census.path(os.path.join(root, "none"))], False, 1, None,
          lambda e: e.startswith("pelmora-census: ファイル ") and not e.endswith(" \n")
          and e.count("\n") == 1),
         ("usage", ["--sort=name"], False, 2, None,
@@ -262,7 +200,7 @@ def main():
     ]
     for name, args, as_nobody, status, out_ok, err_ok in cases:
         env = {"WINEPREFIX": empty} if not WINE and not args else None
-        code, out, err = run(args, env, as_nobody)
+        code, out, err = census.run(args, env, as_nobody)
         text = out.decode("utf-8", "replace")
         check(name + ": status", code == status, "got %d, stderr %r" % (code, err))
         if out_ok:
@@ -271,18 +209,18 @@ def main():
             check(name + ": stderr", err_ok(err), repr(err))
 
     # JSON: the host path of each mailbox folder; escapes kept as JSON's.
-    code, out, _ = run(["--json", "--total"] + given)
+    code, out, _ = census.run(["--json", "--total"] + given)
     report = json.loads(out)
     paths = [row["path"] for row in report["rows"]]
-    want = [data_arg(data) + ("\\仕事\\受信箱" if WINE else "/仕事/受信箱"),
-            data_arg(data) + ("\\big" if WINE else "/big")]
+    want = [census.path(data) + ("\\仕事\\受信箱" if WINE else "/仕事/受信箱"),
+            census.path(data) + ("\\big" if WINE else "/big")]
     check("json path", paths[:2] == want, repr(paths))
     check("json account escapes", report["rows"][1]["account"] == "\x1b]0;pwned\x07\x1b[31mEvil")
     check("json total", report["total"] == {"folders": 2, "files": 8, "size": 2003134},
           repr(report.get("total")))
 
     # CSV: byte-order mark, CRLF, a header; read back by a CSV reader.
-    code, out, _ = run(["--csv"] + given)
+    code, out, _ = census.run(["--csv"] + given)
     check("csv mark", out.startswith(b"\xef\xbb\xbf"), repr(out[:8]))
     check("csv line ends", out.count(b"\r\n") == 4 and out.count(b"\n") == 4, repr(out))
     rows = list(csv.reader(io.StringIO(out[3:].decode("utf-8"), newline="")))
@@ -290,7 +228,7 @@ def main():
           and rows[1] == ["山田 太郎（仕事）", "仕事\\受信箱", "1", "3", "3051"], repr(rows))
 
     # TSV read back by cut and by a TSV reader: the folder as written.
-    code, out, _ = run(given)
+    code, out, _ = census.run(given)
     cut = subprocess.run(["cut", "-f2"], input=out, capture_output=True).stdout.decode("utf-8")
     check("tsv cut", cut.splitlines() == ["仕事\\受信箱", "big", "locked"], repr(cut))
     rows = list(csv.reader(io.StringIO(out.decode("utf-8")), delimiter="\t",
@@ -299,16 +237,15 @@ def main():
     check("no control characters", not any(b < 0x20 and b not in (9, 10) or b == 0x7F
                                            for b in out), repr(out))
 
-    checks = len(cases) + 9 + csv_for_spreadsheets(root)
+    csv_for_spreadsheets(root)
     if not WINE:
-        checks += progress_on_a_terminal(root)
-        checks += bottles_only_home(root)
+        progress_on_a_terminal(root)
+        bottles_only_home(root)
     else:
-        checks += console_code_page_kept(given, data_arg(os.path.join(root, "none")))
+        console_code_page_kept(given, census.path(os.path.join(root, "none")))
 
     os.chmod(shut, 0o755)
-    print("%d passed, %d failed" % (checks - len(failures), len(failures)))
-    return 1 if failures else 0
+    return check.summary()
 
 
 if __name__ == "__main__":

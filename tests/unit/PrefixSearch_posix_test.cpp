@@ -426,8 +426,10 @@ TEST(PrefixSearch, OpenFolderPathsHaveTheDriveLinkResolved) {
   const test::UsedPrefix chosen(Chosen());
   ASSERT_EQ(ReadDataDir(SystemRegistry()), "M:\\Data\\");
   const std::string real = test::Utf8(test::fs::canonical(mail));
+  const std::string drives = test::Utf8(prefix / "dosdevices");
+  const std::string realDrives = test::Utf8(test::fs::canonical(prefix / "dosdevices"));
   struct Case {
-    const char* path;
+    std::string path;
     std::string host;
   } cases[] = {
       {"M:\\Data\\Inbox", real + "/Data/Inbox"},
@@ -436,6 +438,12 @@ TEST(PrefixSearch, OpenFolderPathsHaveTheDriveLinkResolved) {
       {"Z:\\tmp", "/tmp"},
       {"N:\\x", test::Utf8(prefix / "dosdevices/n:/x")},  // a link that leads nowhere stays
       {"/host/folder\\x", "/host/folder/x"},
+      // Host paths whose folder lies in the prefix's dosdevices folder: that folder resolved, the
+      // names below it kept behind a "/".
+      {drives + "/m:/Data\\Inbox", real + "/Data/Inbox"},
+      {drives + "/m:/", real + "/"},
+      {drives + "/m:\\Data\\Inbox", realDrives + "/m:/Data/Inbox"},
+      {drives + "/m:+M\\..:\\", realDrives + "/m:+M/..:/"},
   };
   for (const Case& c : cases) EXPECT_EQ(files::ResolvedHostPath(c.path), c.host) << c.path;
 }
