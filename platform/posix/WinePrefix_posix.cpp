@@ -42,7 +42,11 @@ bool Supported() {
   return true;
 }
 
-Prefix At(const std::string& dir) {
+Prefix At(const std::string& given) {
+  // "~/.wine/" names the same prefix as "~/.wine"; its drives' folder must be spelt one way, since
+  // the opener recognises paths through it by their start.
+  std::string dir = given;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return {dir, dir + "/dosdevices/", posix::CodePageOfPrefix(dir)};
 }
 

@@ -409,6 +409,13 @@ TEST(PrefixSearch, TheRegistryThePathsAndTheCodePageKeepToThePrefixChosen) {
     EXPECT_EQ(Chosen().path, test::Utf8(used));
     EXPECT_EQ(Chosen(test::Utf8(given)).path, test::Utf8(given));
   }
+  {
+    // A folder named with a trailing "/" is the same prefix, its drives spelt the one way.
+    test::ScopedEnv env("WINEPREFIX", test::Utf8(used) + "/");
+    EXPECT_EQ(Chosen().path, test::Utf8(used));
+    EXPECT_EQ(Chosen().drives, test::Utf8(used) + "/dosdevices/");
+    EXPECT_EQ(Chosen(test::Utf8(given) + "//").drives, test::Utf8(given) + "/dosdevices/");
+  }
   FakeHome other;  // holds no key
   EXPECT_EQ(Chosen().path, test::Utf8(other.Path() / ".wine"));
 }
