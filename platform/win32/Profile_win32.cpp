@@ -5,6 +5,15 @@
 #include "platform/win32/Wide_win32.h"
 
 namespace pelmora::profile {
+namespace {
+
+// The profile functions take no longer path. Wine's do not refuse one: a read gives the answer of
+// the last file read, a write reports success and writes nothing.
+bool TooLong(const std::u16string& path) {
+  return path.size() >= MAX_PATH;
+}
+
+}  // namespace
 
 using win32::W;
 
@@ -12,6 +21,7 @@ std::string ReadString(const std::string& path, const std::string& section, cons
                        const std::string& def) {
   const std::u16string wpath = text::ToUtf16(path), wsection = text::ToUtf16(section),
                        wkey = text::ToUtf16(key), wdef = text::ToUtf16(def);
+  if (TooLong(wpath)) return def;
   // 2048 characters with the NUL: a longer value comes back cut to 2047.
   wchar_t buffer[2048];
   const DWORD n = GetPrivateProfileStringW(W(wsection), W(wkey), W(wdef), buffer, 2048, W(wpath));
@@ -22,6 +32,7 @@ bool WriteString(const std::string& path, const std::string& section, const std:
                  const std::string& value) {
   const std::u16string wpath = text::ToUtf16(path), wsection = text::ToUtf16(section),
                        wkey = text::ToUtf16(key), wvalue = text::ToUtf16(value);
+  if (TooLong(wpath)) return false;
   return WritePrivateProfileStringW(W(wsection), W(wkey), W(wvalue), W(wpath)) != 0;
 }
 

@@ -355,6 +355,17 @@ TEST(Profile, AReadOnlyFileIsNotWritten) {
   EXPECT_EQ(profile::ReadString(dir / "ro.ini", "Window", "Top", ""), "1");
 }
 
+// A path too long for the profile functions is no file: not one read just before, nor written.
+TEST(Profile, APathTooLongToOpenIsNoFile) {
+  TempDir dir;
+  test::WriteBytes(dir.Path() / "MailBox.ini", "[Account]\r\nName=Bee\r\n");
+  ASSERT_EQ(profile::ReadString(dir / "MailBox.ini", "Account", "Name", ""), "Bee");
+  const std::string deep = dir / (std::string(250, 'x') + "/MailBox.ini");
+  EXPECT_EQ(profile::ReadString(deep, "Account", "Name", "d"), "d");
+  EXPECT_FALSE(profile::WriteString(dir / (std::string(250, 'y') + "/Pelmora.ini"), "W", "k", "v"));
+  EXPECT_EQ(profile::ReadString(dir / "MailBox.ini", "Account", "Name", ""), "Bee");
+}
+
 TEST(Profile, AFileInAMissingFolderIsNotWritten) {
   TempDir dir;
   const std::string path = dir / "missing/settings.ini";
