@@ -16,7 +16,8 @@ namespace pelmora::posix {
 namespace {
 
 constexpr std::size_t kPages = std::size(kWindowsCodePages);
-using PairTable = std::array<char32_t, 128 * 256>;  // (lead - 0x80) * 256 + second byte
+using PairTable =
+    std::array<char32_t, std::size_t{128} * 256>;  // (lead - 0x80) * 256 + second byte
 
 unsigned char Byte(char c) {
   return static_cast<unsigned char>(c);
@@ -71,7 +72,7 @@ std::unique_ptr<PairTable> MakePairs(const WindowsCodePage& page) {
       } else if (cd != reinterpret_cast<iconv_t>(-1)) {
         c = IconvPair(cd, static_cast<unsigned char>(lead), static_cast<unsigned char>(second));
       }
-      if (c != 0) (*pairs)[(lead - 0x80) * 256 + second] = c;
+      if (c != 0) (*pairs)[std::size_t{lead - 0x80} * 256 + second] = c;
     }
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
@@ -117,7 +118,7 @@ void Decode(const WindowsCodePage& page, std::string_view bytes, std::string& ou
       AppendUtf8(page.high[b - 0x80], out);
       ++i;
     } else if (i + 1 < bytes.size() && bytes[i + 1] != '\0') {
-      AppendUtf8((*pairs)[(b - 0x80) * 256 + Byte(bytes[i + 1])], out);
+      AppendUtf8((*pairs)[std::size_t{b - 0x80u} * 256 + Byte(bytes[i + 1])], out);
       i += 2;
     } else {
       AppendUtf8(page.standIn, out);

@@ -97,46 +97,48 @@ TEST(OrderedMap, NoRunnerClaimsPastTheLastIndex) {
   }
 }
 
-// A job that cuts the claims: nothing past the cut is claimed from then on, so at most the jobs
-// already under way (one per runner) lie past it.
+// A job that cuts the claims: nothing past the cut is claimed from then on, so of the jobs past it
+// that start after the cut, each was claimed before it (at most one per runner). Jobs past the cut
+// may well have run before it: the job at the cut may wait long for its thread.
 TEST(OrderedMap, ClaimsNothingPastACut) {
   constexpr std::size_t kCount = 5000, kCut = 40;
-  std::atomic<std::size_t> highest{0};
+  std::atomic<bool> cut{false};
+  std::atomic<int> startedAfter{0};
   auto wakes = std::make_shared<Wakes>();
   OrderedMap<int> map(
       kCount, kCount,
       [&](std::size_t i, ClaimLimit& limit) {
-        std::size_t seen = highest.load();
-        while (i > seen && !highest.compare_exchange_weak(seen, i)) {
+        if (i > kCut && cut.load()) ++startedAfter;
+        if (i == kCut) {
+          limit.Cut(kCut + 1);
+          cut.store(true);
         }
-        if (i == kCut) limit.Cut(kCut + 1);
         return 1;
       },
       std::make_shared<folders::StopSignal>(), wakes->Wake());
   for (std::size_t i = 0; i <= kCut; ++i) wakes->Take(map, i);
   while (map.Runners() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_LE(highest.load(), kCut + static_cast<std::size_t>(Pool::Main().Limit()));
+  EXPECT_LE(startedAfter.load(), Pool::Main().Limit());
 }
 
 // A newer scan sets the stop signal of the map it replaces: from then on the older map's runners
 // claim nothing more, though the map itself still lives and nobody takes its results.
+// (As above: what counts is what starts after the stop, each job of it claimed before.)
 TEST(OrderedMap, ClaimsNothingOnceStopped) {
   constexpr std::size_t kCount = 5000, kStopAt = 40;
-  std::atomic<std::size_t> highest{0};
+  std::atomic<int> startedAfter{0};
   auto stop = std::make_shared<folders::StopSignal>();
   auto wakes = std::make_shared<Wakes>();
   OrderedMap<int> map(
       kCount, kCount,
       [&](std::size_t i, ClaimLimit&) {
-        std::size_t seen = highest.load();
-        while (i > seen && !highest.compare_exchange_weak(seen, i)) {
-        }
+        if (stop->IsSet()) ++startedAfter;
         if (i == kStopAt) stop->Set();
         return 1;
       },
       stop, wakes->Wake());
   while (map.Runners() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_LE(highest.load(), kStopAt + static_cast<std::size_t>(Pool::Main().Limit()));
+  EXPECT_LE(startedAfter.load(), Pool::Main().Limit());
 }
 
 // The consumer hears once the result it waits for is ready, not before.
