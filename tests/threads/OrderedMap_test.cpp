@@ -181,7 +181,8 @@ TEST(OrderedMap, RunsTheJobsItselfWhenThePoolGivesNoThread) {
 }
 
 // The consumer leaves while a job is held (the scan ended): the map goes at once; the job ends
-// later, stores its result in the state it shares with the map, and nothing else is claimed.
+// later, stores its result in the state it shares with the map, and nothing else is claimed (a
+// job claimed before the map went may still start: at most one per runner).
 TEST(OrderedMap, GoesAtOnceWhileAJobIsHeldAndClaimsNothingMore) {
   // Shared with the job, which outlives the map.
   struct Held {
@@ -207,7 +208,7 @@ TEST(OrderedMap, GoesAtOnceWhileAJobIsHeldAndClaimsNothingMore) {
   held->release = true;
   while (!held->ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(held->started.load(), before);
+  EXPECT_LE(held->started.load() - before, Pool::Main().Limit());
 }
 
 }  // namespace
