@@ -1,6 +1,7 @@
-// The INI layer. Read: arbitrary bytes, arbitrary section and key. Write: a value written into
-// arbitrary bytes reads back as written, and every other entry reads back as it did before, in
-// each of three ANSI code pages.
+// The INI layer. Read: arbitrary bytes, arbitrary section and key; the reader, which decodes and
+// parses a part at a time, answers as the whole text decoded first and then parsed does, in parts
+// of any size. Write: a value written into arbitrary bytes reads back as written, and every other
+// entry reads back as it did before, in each of three ANSI code pages.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "platform/posix/Ansi_posix.h"
+#include "platform/posix/Profile_posix.h"
 
 namespace {
 
@@ -109,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool newFile = in.ConsumeIntegralInRange<int>(0, 15) == 0;
   const int sectionChoice = in.ConsumeIntegralInRange<int>(0, 7);
   const int keyChoice = in.ConsumeIntegralInRange<int>(0, 7);
+  const std::size_t part = in.ConsumeIntegralInRange<std::size_t>(1, 8);
   const std::string rawSection = in.ConsumeRandomLengthString(32);
   const std::string rawKey = in.ConsumeRandomLengthString(32);
   std::string newSection = Word(in, alphabet, 12);
@@ -121,9 +124,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unlink(path.c_str());
   if (!newFile) fuzz::WriteFile(path, bytes);
 
-  // Any section and key may be asked for; what comes back is well-formed text.
+  // Any section and key may be asked for; what comes back is well-formed text, and the same in
+  // parts of any size as from the whole text.
+  const auto readsAlike = [&bytes, part, newFile](const std::string& s, const std::string& k,
+                                                  const std::string& answer) {
+    if (newFile) return true;
+    const std::string whole = profile::ReadFromWholeText(bytes, s, k, kDefault);
+    const std::string parts = profile::ReadFromBytes(bytes, s, k, kDefault, part);
+    if (answer == whole && parts == whole) return true;
+    std::fprintf(stderr, "[%s] %s: read %s, in parts of %zu %s, whole %s\n", s.c_str(), k.c_str(),
+                 answer.c_str(), part, parts.c_str(), whole.c_str());
+    return false;
+  };
   const std::string read = profile::ReadString(path, rawSection, rawKey, kDefault);
   PELMORA_FUZZ_CHECK(fuzz::IsUtf8(read));
+  PELMORA_FUZZ_CHECK(readsAlike(rawSection, rawKey, read));
 
   std::vector<std::string> sections, keys;
   if (!newFile) Names(bytes, sections, keys);
@@ -140,7 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::string> before;
   for (const auto& s : sections) {
-    for (const auto& k : keys) before.push_back(profile::ReadString(path, s, k, kDefault));
+    for (const auto& k : keys) {
+      before.push_back(profile::ReadString(path, s, k, kDefault));
+      PELMORA_FUZZ_CHECK(readsAlike(s, k, before.back()));
+    }
   }
   PELMORA_FUZZ_CHECK(profile::WriteString(path, section, key, value));
   const std::string back = profile::ReadString(path, section, key, kDefault);

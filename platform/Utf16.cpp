@@ -142,6 +142,22 @@ std::string DecodeUtf8AsWindows(std::string_view s) {
   return FromUtf16(units);
 }
 
+bool DecodeUtf8AsWindows(std::string_view s, const TextSink& sink) {
+  // Whole characters only go into a part: a surrogate pair is never split between two.
+  constexpr std::size_t kPart = 16 << 10;
+  std::u16string units;
+  units.reserve(kPart + 2);
+  for (std::size_t at = 0; at < s.size();) {
+    const auto c = static_cast<unsigned char>(s[at++]);
+    AppendUnits(c < 0x80 ? c : NextWindowsUtf8(s, at, c), units);
+    if (units.size() >= kPart) {
+      if (!sink(FromUtf16(units))) return false;
+      units.clear();
+    }
+  }
+  return units.empty() || sink(FromUtf16(units));
+}
+
 std::size_t Utf8PieceAsWindows(std::string_view s) {
   if (s.empty()) return 0;
   const auto c = static_cast<unsigned char>(s[0]);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,13 @@ void AppendUtf16Le(std::u16string_view units, std::vector<std::uint8_t>& out);
 // ill-formed piece, cut where Windows cuts it; overlongs, surrogates and anything beyond U+10FFFF
 // never pass through.
 std::string DecodeUtf8AsWindows(std::string_view bytes);
+
+// Receives a decoded text a part at a time, in order; each part is valid UTF-8 and ends at a
+// character's end. Returns false when it needs no more.
+using TextSink = std::function<bool(std::string_view)>;
+// The same text as DecodeUtf8AsWindows(bytes), handed to sink in parts of a few kilobytes, so that
+// a huge input is never held decoded. False when sink stopped it.
+bool DecodeUtf8AsWindows(std::string_view bytes, const TextSink& sink);
 // How many bytes at the start of bytes DecodeUtf8AsWindows takes as one piece (a character or
 // one U+FFFD); decoding the pieces one by one gives the same text as decoding them together.
 std::size_t Utf8PieceAsWindows(std::string_view bytes);

@@ -110,10 +110,19 @@ char32_t FirstCharacter(std::string_view utf8, std::size_t& length) {
   return first == 0xFFFD ? 0 : first;
 }
 
+// A decoded text is handed on in parts of about this many bytes.
+constexpr std::size_t kPart = 16 << 10;
+
+struct KeepAll {
+  bool operator()(std::string&) const { return true; }
+};
+
 // Runs in through cd into out. At an invalid or incomplete sequence bad(out, position) appends
 // what stands in for it and returns how many input bytes it covers; conversion then goes on.
-template <class OnBad>
-void Convert(iconv_t cd, std::string_view in, std::string& out, OnBad bad) {
+// Whenever out holds kPart bytes or more, part(out) may hand them on (and clear out); it returns
+// false to stop, and so does Convert.
+template <class OnBad, class OnPart = KeepAll>
+bool Convert(iconv_t cd, std::string_view in, std::string& out, OnBad bad, OnPart part = {}) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char* src = const_cast<char*>(in.data());
   size_t left = in.size();
@@ -131,11 +140,27 @@ void Convert(iconv_t cd, std::string_view in, std::string& out, OnBad bad) {
       left -= skip;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    if (out.size() >= kPart && !part(out)) return false;
   }
   char* dst = buffer;
   size_t room = sizeof buffer;
   iconv(cd, nullptr, nullptr, &dst, &room);  // the closing shift sequence, if any
   out.append(buffer, static_cast<size_t>(dst - buffer));
+  return true;
+}
+
+// Where a slice of about kPart bytes at the start of bytes ends without cutting a piece of page:
+// after a byte that is no lead byte (a piece ends there, whether it began there or before it), or,
+// where lead bytes run on, found piece by piece.
+std::size_t SliceEnd(const posix::WindowsCodePage& page, std::string_view bytes) {
+  if (bytes.size() <= kPart) return bytes.size();
+  for (std::size_t q = kPart - 1; q < kPart + 16 && q < bytes.size(); ++q) {
+    const char probe[] = {bytes[q], 'x'};
+    if (posix::PieceLength(page, std::string_view(probe, 2)) == 1) return q + 1;
+  }
+  std::size_t end = 0;
+  while (end < kPart) end += posix::PieceLength(page, bytes.substr(end));
+  return end;
 }
 
 }  // namespace
@@ -170,6 +195,28 @@ std::string AnsiConverter::Decode(std::string_view bytes) {
     return out;
   }
   out.reserve(bytes.size());
+  Decode(bytes, [&out](std::string_view part) {
+    out += part;
+    return true;
+  });
+  return out;
+}
+
+bool AnsiConverter::Decode(std::string_view bytes, const text::TextSink& sink) {
+  if (TableOf(codePage_) == Table::kUtf8) return text::DecodeUtf8AsWindows(bytes, sink);
+  std::string out;
+  if (windows_ != nullptr) {
+    // Slices that end where a piece ends decode, one after the other, as the whole does.
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t length = SliceEnd(*windows_, bytes.substr(at));
+      out.clear();
+      posix::Decode(*windows_, bytes.substr(at, length), out);
+      if (!sink(out)) return false;
+      at += length;
+    }
+    return true;
+  }
+  out.reserve(std::min(bytes.size() * 3, 2 * kPart));  // no byte takes more than 3 in UTF-8
   if (toUtf8_ == kNoIconv) toUtf8_ = iconv_open("UTF-8", codePage_.c_str());
   if (toUtf8_ == kNoIconv) {
     // A code page iconv lacks: keep ASCII, mark the rest as undecodable.
@@ -179,14 +226,25 @@ std::string AnsiConverter::Decode(std::string_view bytes) {
       } else {
         out += kReplacement;
       }
+      if (out.size() >= kPart) {
+        if (!sink(out)) return false;
+        out.clear();
+      }
     }
-    return out;
+    return out.empty() || sink(out);
   }
-  Convert(toUtf8_, bytes, out, [](std::string& o, std::string_view) {
-    o += kReplacement;
-    return 1;
-  });
-  return out;
+  const bool whole = Convert(
+      toUtf8_, bytes, out,
+      [](std::string& o, std::string_view) {
+        o += kReplacement;
+        return 1;
+      },
+      [&sink](std::string& o) {
+        const bool more = sink(o);
+        o.clear();
+        return more;
+      });
+  return whole && (out.empty() || sink(out));
 }
 
 std::size_t AnsiConverter::PieceLength(std::string_view bytes) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Utf16.h"
+
 namespace pelmora::posix {
 
 struct WindowsCodePage;
@@ -33,6 +35,9 @@ class AnsiConverter {
   // WindowsCodePage_posix.h), else by iconv's, with U+FFFD for what it cannot decode. The
   // result is valid UTF-8; never throws on bad input.
   std::string Decode(std::string_view bytes);
+  // The same text handed to sink in parts of a few kilobytes, so that a huge input is never held
+  // decoded. False when sink stopped it.
+  bool Decode(std::string_view bytes, const text::TextSink& sink);
   // The same text, and where each piece of it came from: at[i] is the offset in bytes of the
   // character (or stand-in) that begins at offset i of the text, and at[text.size()] is
   // bytes.size(). Slower: for the few texts that are edited byte for byte.

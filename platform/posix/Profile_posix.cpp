@@ -2,7 +2,8 @@
 // that a write changes only the bytes of the entry it concerns.
 //
 // Reading: the encoding comes from a byte-order mark (UTF-8, UTF-16LE, UTF-16BE), else the ANSI
-// code page, and the whole text is decoded before it is parsed. Lines end at CR, LF or CR LF. A
+// code page, and the text is decoded before it is parsed (a part at a time, so that a huge file is
+// never held decoded beside its bytes, and only up to the answer). Lines end at CR, LF or CR LF. A
 // section starts at a line "[name]" (up to the last "]"); an entry is a line "key=value", or a key
 // alone, which has no value (the default is read). Names match without regard to ASCII case; the
 // first matching section, and in it the first matching key, win. Blanks (^Z among them) around
@@ -13,7 +14,9 @@
 // the old one; see there for links, modes and the read-only rule).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +27,7 @@
 #include "platform/Text.h"
 #include "platform/posix/Ansi_posix.h"
 #include "platform/posix/AsciiCase_posix.h"
+#include "platform/posix/Profile_posix.h"
 
 namespace pelmora::profile {
 namespace {
@@ -224,16 +228,9 @@ Place Find(std::basic_string_view<C> s, std::string_view section, std::string_vi
   return place;
 }
 
+// A value's text as the profile functions return it: cut to kMaxValue UTF-16 units.
 template <class C>
-std::string ReadIn(std::basic_string_view<C> s, const std::string& section, const std::string& key,
-                   const std::string& def) {
-  const Place place = Find(s, section, key);
-  if (!place.key || !place.hasValue) return def;
-  std::basic_string_view<C> value =
-      UpToNul(s.substr(place.valueBegin, place.valueEnd - place.valueBegin));
-  if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
-    value = value.substr(1, value.size() - 2);
-  }
+std::string ValueText(std::basic_string_view<C> value) {
   std::string text = Utf8Of(value);
   if (text.size() > kMaxValue) {  // more bytes than units allowed: cut by UTF-16 units
     const std::u16string units = text::ToUtf16(text);
@@ -242,6 +239,216 @@ std::string ReadIn(std::basic_string_view<C> s, const std::string& section, cons
   }
   return text;
 }
+
+bool IsQuote(std::uint32_t c) {
+  return c == '"' || c == '\'';
+}
+
+template <class C>
+std::string ReadIn(std::basic_string_view<C> s, const std::string& section, const std::string& key,
+                   const std::string& def) {
+  const Place place = Find(s, section, key);
+  if (!place.key || !place.hasValue) return def;
+  std::basic_string_view<C> value =
+      UpToNul(s.substr(place.valueBegin, place.valueEnd - place.valueBegin));
+  if (value.size() >= 2 && IsQuote(value[0]) && value.back() == value[0]) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return ValueText(value);
+}
+
+// Reads a text given in parts as ReadIn reads it whole, keeping of each line only what an answer
+// can need: the first units of its names (a longer name cannot match), the first units of its
+// value (a longer one is cut), and where its marks stand. Lines end at every CR and every LF: the
+// empty line between the two of a CR LF is skipped as every blank line is. Lines that are neither
+// a header nor in the wanted section are passed over unread.
+template <class C>
+class LineReader {
+ public:
+  LineReader(const std::string& section, const std::string& key)
+      : section_(section), key_(key), nameRoom_(std::max(section.size(), key.size())) {}
+
+  // False once the answer is known: nothing after can change it.
+  bool Feed(std::basic_string_view<C> part) {
+    for (std::size_t at = 0; at < part.size();) {
+      if (skip_) {
+        while (at < part.size() && !IsBreak(part[at])) ++at;
+        if (at == part.size()) break;
+      }
+      const C c = part[at++];
+      if (IsBreak(c)) {
+        if (!EndLine()) return false;
+      } else {
+        Unit(c);
+      }
+    }
+    return true;
+  }
+
+  // The answer once the whole text, or as much as Feed wanted, has been given.
+  std::string Answer(const std::string& def) {
+    if (!done_) EndLine();  // the last line, which no break ends
+    return found_ ? answer_ : def;
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  // Units of a value kept: enough for kMaxValue UTF-16 units and a quote, whatever they are.
+  static constexpr std::size_t kValueRoom = sizeof(C) == 1 ? 4 * (kMaxValue + 4) : kMaxValue + 4;
+
+  // Appends c to units while they are shorter than room.
+  static void Keep(std::basic_string<C>& units, std::size_t room, C c) {
+    if (units.size() < room) units.push_back(c);
+  }
+
+  // One unit of the line, at i_ (offsets count from the line's start).
+  void Unit(C c) {
+    const bool blank = IsBlank(c);
+    if (b_ == kNone) {
+      if (blank) {
+        ++i_;
+        return;
+      }
+      b_ = i_;
+      bracket_ = c == '[';
+      if (!bracket_ && !inSection_) {  // neither a header nor an entry of the section
+        skip_ = true;
+        return;
+      }
+    }
+    if (bracket_ && i_ > b_) {  // a header: its name runs from lb_ to its last "]"
+      if (lb_ == kNone && !blank) lb_ = i_;
+      if (lb_ != kNone) {
+        Keep(header_, nameRoom_ + 1, c);
+        if (c == 0 && headerNul_ == kNone) headerNul_ = i_;
+      }
+      if (c == ']') {
+        closed_ = true;
+        nameEnd_ = lb_ == i_ ? i_ : lastNonBlank_ + 1;
+      }
+    }
+    if (inSection_) {  // an entry: key up to the first "=", value after it
+      if (eq_ == kNone) {
+        if (c == '=') {
+          eq_ = i_;
+          keyEnd_ = i_ == b_ ? b_ : lastNonBlank_ + 1;
+        } else {
+          Keep(keyName_, nameRoom_ + 1, c);
+          if (c == 0 && keyNul_ == kNone) keyNul_ = i_;
+        }
+      } else {
+        if (vb_ == kNone && !blank) vb_ = i_;
+        if (vb_ != kNone) {
+          Keep(value_, kValueRoom, c);
+          if (c == 0 && valueNul_ == kNone) {
+            valueNul_ = i_;
+            beforeNul_ = previous_;
+          }
+        }
+      }
+    }
+    if (!blank) {
+      lastNonBlank_ = i_;
+      lastUnit_ = c;
+    }
+    previous_ = c;
+    ++i_;
+  }
+
+  // Whether a name of length units, kept (as far as it fits) in kept, equals wanted.
+  bool Matches(const std::basic_string<C>& kept, std::size_t length,
+               std::string_view wanted) const {
+    // Every unit is a byte at least in UTF-8: a longer name cannot match.
+    return length <= nameRoom_ &&
+           NameEquals(std::basic_string_view<C>(kept).substr(0, length), wanted);
+  }
+
+  // False once the answer is known.
+  bool EndLine() {
+    bool more = true;
+    if (b_ != kNone) {
+      const std::size_t e = lastNonBlank_ + 1;  // the end of the line without its blanks
+      if (bracket_ && closed_) {
+        if (inSection_) {  // the first matching section has ended
+          done_ = true;
+          more = false;
+        } else if (Matches(header_, std::min(nameEnd_, headerNul_) - lb_, section_)) {
+          inSection_ = true;
+        }
+      } else if (inSection_ &&
+                 Matches(keyName_, std::min(eq_ == kNone ? e : keyEnd_, keyNul_) - b_, key_)) {
+        done_ = true;
+        more = false;
+        if (eq_ != kNone) {
+          found_ = true;
+          answer_ = vb_ == kNone ? std::string() : Value(e);
+        }
+      }
+    }
+    Reset();
+    return more;
+  }
+
+  // The value of the line, whose blanks end at e.
+  std::string Value(std::size_t e) const {
+    const std::size_t length = std::min(e, valueNul_) - vb_;
+    std::basic_string_view<C> value =
+        std::basic_string_view<C>(value_).substr(0, std::min(length, value_.size()));
+    if (length >= 2 && IsQuote(value[0])) {
+      const C last = length <= value_.size() ? value.back()
+                     : valueNul_ != kNone    ? beforeNul_
+                                             : lastUnit_;
+      if (last == value[0]) value = value.substr(1, std::min(length - 2, value.size() - 1));
+    }
+    return ValueText(value);
+  }
+
+  void Reset() {
+    i_ = 0;
+    b_ = kNone;
+    bracket_ = skip_ = closed_ = false;
+    lastNonBlank_ = 0;
+    lastUnit_ = previous_ = beforeNul_ = 0;
+    lb_ = headerNul_ = eq_ = keyNul_ = vb_ = valueNul_ = kNone;
+    nameEnd_ = keyEnd_ = 0;
+    header_.clear();
+    keyName_.clear();
+    value_.clear();
+  }
+
+  const std::string& section_;
+  const std::string& key_;
+  const std::size_t nameRoom_;  // the longest name that can match, in units
+  bool inSection_ = false;      // inside the first section of the wanted name
+  bool done_ = false;
+  bool found_ = false;
+  std::string answer_;
+
+  // The line being read.
+  std::size_t i_ = 0;
+  std::size_t b_ = kNone;  // its first non-blank unit
+  bool bracket_ = false;   // ... is a "["
+  bool skip_ = false;      // the rest of the line cannot matter
+  std::size_t lastNonBlank_ = 0;
+  C lastUnit_ = 0;  // the unit at lastNonBlank_
+  C previous_ = 0;
+  // As a header: its name's first non-blank unit, first NUL, and end before its last "]" so far.
+  std::size_t lb_ = kNone;
+  std::size_t headerNul_ = kNone;
+  bool closed_ = false;
+  std::size_t nameEnd_ = 0;
+  std::basic_string<C> header_;  // from lb_, at most nameRoom_ + 1 units
+  // As an entry: the first "=", the key's end before it, its first NUL; the value's first
+  // non-blank unit, first NUL and the unit before it.
+  std::size_t eq_ = kNone;
+  std::size_t keyEnd_ = 0;
+  std::size_t keyNul_ = kNone;
+  std::basic_string<C> keyName_;  // from b_, at most nameRoom_ + 1 units
+  std::size_t vb_ = kNone;
+  std::size_t valueNul_ = kNone;
+  C beforeNul_ = 0;
+  std::basic_string<C> value_;  // from vb_, at most kValueRoom units
+};
 
 // The line break the file uses first; CR LF for a file without one.
 template <class C>
@@ -284,24 +491,59 @@ Edit EditFor(std::basic_string_view<C> s, const std::string& section, const std:
 
 }  // namespace
 
+std::string ReadFromBytes(std::string_view all, const std::string& section,
+                          const std::string& key, const std::string& def, std::size_t part) {
+  const text::ByteOrderMark mark = text::FindByteOrderMark(all);
+  const std::string_view rest = all.substr(mark.size);
+  const bool wide = mark.encoding == Encoding::kUtf16Le || mark.encoding == Encoding::kUtf16Be;
+  // Read where it lies: ASCII, the usual case, needs no decoding.
+  if (!wide && IsAscii(rest)) return ReadIn(rest, section, key, def);
+  if (wide) {
+    // An odd last byte is no unit of the text.
+    const std::string_view units = rest.substr(0, rest.size() & ~std::size_t{1});
+    const std::size_t step = 2 * (part == 0 ? std::size_t{16} << 10 : part);
+    LineReader<char16_t> reader(section, key);
+    for (std::size_t at = 0; at < units.size(); at += step) {
+      if (!reader.Feed(text::Utf16FromBytes(units.substr(at, step),
+                                            mark.encoding == Encoding::kUtf16Be))) {
+        break;
+      }
+    }
+    return reader.Answer(def);
+  }
+  LineReader<char> reader(section, key);
+  const text::TextSink feed = [&reader, part](std::string_view text) {
+    if (part == 0) return reader.Feed(text);
+    for (std::size_t at = 0; at < text.size(); at += part) {
+      if (!reader.Feed(text.substr(at, part))) return false;
+    }
+    return true;
+  };
+  // A UTF-8 mark's text is decoded as code page 65001 is, which is how Windows reads it.
+  if (mark.encoding == Encoding::kUtf8) {
+    text::DecodeUtf8AsWindows(rest, feed);
+  } else {
+    posix::AnsiConverter().Decode(rest, feed);
+  }
+  return reader.Answer(def);
+}
+
+std::string ReadFromWholeText(std::string_view all, const std::string& section,
+                              const std::string& key, const std::string& def) {
+  std::optional<posix::AnsiConverter> ansi;
+  const std::vector<std::uint8_t> bytes(all.begin(), all.end());
+  const FileText t = Split(bytes, ansi, false);
+  return t.Wide() ? ReadIn(std::u16string_view(t.wide), section, key, def)
+                  : ReadIn(std::string_view(t.narrow), section, key, def);
+}
+
 std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& def) {
   std::vector<std::uint8_t> bytes;
   std::string error;
   if (!files::ReadWholeFile(path, bytes, error)) return def;
-  std::optional<posix::AnsiConverter> ansi;
-  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const text::ByteOrderMark mark = text::FindByteOrderMark(all);
-  if (mark.encoding == Encoding::kUtf16Le || mark.encoding == Encoding::kUtf16Be) {
-    const FileText t = Split(bytes, ansi, false);
-    return ReadIn(std::u16string_view(t.wide), section, key, def);
-  }
-  // Read where it lies: a copy of a huge file would double what a read costs. ASCII, the usual
-  // case, needs no decoding.
-  const std::string_view rest = all.substr(mark.size);
-  if (IsAscii(rest)) return ReadIn(rest, section, key, def);
-  const std::string narrow = DecodeNarrow(mark.encoding, rest, ansi, nullptr);
-  return ReadIn(std::string_view(narrow), section, key, def);
+  return ReadFromBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       section, key, def);
 }
 
 bool WriteString(const std::string& path, const std::string& section, const std::string& key,

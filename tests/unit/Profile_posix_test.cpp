@@ -12,10 +12,14 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fixtures/AsNobody_posix.h"
 #include "fixtures/TestPrefix.h"
 #include "platform/Profile.h"
+#include "platform/Utf16.h"
+#include "platform/posix/Ansi_posix.h"
+#include "platform/posix/Profile_posix.h"
 
 namespace pelmora {
 namespace {
@@ -272,6 +276,113 @@ TEST(ProfilePosix, ANewFileIsWrittenAndReadInTheAnsiCodePage) {
     ASSERT_TRUE(profile::WriteString(path, "Account", "Name", c.value));
     EXPECT_EQ(test::ReadBytes(path), "[Account]\r\nName=" + c.bytes + "\r\n");
     EXPECT_EQ(profile::ReadString(path, "Account", "Name", ""), c.value);
+  }
+}
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// The reader decodes and parses a text a part at a time, keeping of each line only the first units
+// of its names and value: at every encoding and in parts of any size, it answers as the whole text
+// decoded first does. The cases sit at the edges of what it keeps (long names, long values, far
+// marks, a NUL, a cut surrogate pair) and of where it stops.
+TEST(ProfilePosix, ReadInPartsAnswersAsTheWholeText) {
+  using namespace std::string_literals;
+  const std::string blanks = Repeat(" \t", 3000);
+  const struct {
+    const char* what;
+    std::string text;  // UTF-8; encoded in each encoding below that holds it
+    const char* key;
+    std::string expected;
+  } cases[] = {
+      {"the section last", "[Other]\r\n" + Repeat("x=é\r\n", 3000) + "[Account]\r\nName=Ünal\r\n",
+       "Name", "Ünal"},
+      {"names longer than the wanted ones",
+       "[Accountant]\r\nName=1\r\n[Account]\r\nNamely=2\r\nName=3\r\n", "Name", "3"},
+      {"a header's name runs to its last ]",
+       "[Account]" + blanks + "]\r\nName=1\r\n[Account]\r\nName=é\r\n", "Name", "é"},
+      {"long blanks around names and a value",
+       "[" + blanks + "Account" + blanks + "]\r\n" + blanks + "Name" + blanks + "=" + blanks +
+           "v é" + blanks + "\r\n",
+       "Name", "v é"},
+      {"a NUL ends names and a value", "[Account\0x]\r\nName\0y=ab\0cdé\r\n"s, "Name", "ab"},
+      {"a long value is cut", "[Account]\r\nName=" + Repeat("é", 3000) + "\r\n", "Name",
+       Repeat("é", 2047)},
+      {"a long quoted value", "[Account]\r\nName=\"" + Repeat("日", 3000) + "\"  \r\n", "Name",
+       Repeat("日", 2047)},
+      {"a long quoted value whose quote a NUL ends",
+       "[Account]\r\nName=\"" + Repeat("é", 3000) + "\"\0\"x\r\n"s, "Name", Repeat("é", 2047)},
+      {"a long value with its quote after a NUL",
+       "[Account]\r\nName=\"" + Repeat("é", 3000) + "\0\"\r\n"s, "Name",
+       "\"" + Repeat("é", 2046)},
+      {"a value cut inside a surrogate pair", "[Account]\r\nName=" + Repeat("📮", 1500), "Name",
+       Repeat("📮", 1023) + "\uFFFD"},
+      {"a huge line before the key",
+       "[Account]\r\nx=" + Repeat("é", 100000) + "\r\n\rName=v\n", "Name", "v"},
+      {"a line without ] in the section is an entry", "[Account]\r\n[Na=é\r\n", "[Na", "é"},
+      {"the section ends at the next header",
+       "[Account]\r\nx=é\r\n[Other]\r\n[Account]\r\nName=2\r\n", "Name", "(none)"},
+      {"the first key wins without a value", "[Account]\r\nName\r\nName=é", "Name", "(none)"},
+      {"the last line without a break", "[Account]\r\nName=é", "Name", "é"},
+  };
+  const auto utf16 = [](std::string_view utf8, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t u : text::ToUtf16(utf8)) {
+      const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+      out += little ? lo : hi;
+      out += little ? hi : lo;
+    }
+    return out;
+  };
+  test::TestPrefix prefix;
+  for (const char* codePage : {"932", "1252", "65001"}) {
+    prefix.SetCodePage(codePage);
+    posix::AnsiConverter ansi;
+    for (const auto& c : cases) {
+      std::vector<std::pair<std::string, std::string>> files = {
+          {"UTF-8 with its mark", "\xEF\xBB\xBF" + c.text},
+          {"UTF-16LE", utf16(c.text, true)},
+          {"UTF-16BE", utf16(c.text, false)},
+      };
+      // In the ANSI code page when it holds the text.
+      if (const std::string bytes = ansi.Encode(c.text); ansi.Decode(bytes) == c.text) {
+        files.emplace_back(std::string("code page ") + codePage, bytes);
+      }
+      for (const auto& [encoding, bytes] : files) {
+        for (const std::size_t part : {1, 2, 3, 7, 0}) {
+          SCOPED_TRACE(std::string(c.what) + ", " + encoding + ", parts of " +
+                       std::to_string(part) + ", ANSI code page " + codePage);
+          EXPECT_EQ(profile::ReadFromBytes(bytes, "Account", c.key, "(none)", part), c.expected);
+        }
+        EXPECT_EQ(profile::ReadFromWholeText(bytes, "Account", c.key, "(none)"), c.expected);
+      }
+    }
+  }
+}
+
+// Where a code page 932 lead byte takes a break or a "]", the line goes on in parts as in the
+// whole text.
+TEST(ProfilePosix, ReadInPartsKeepsTheLeadBytesOfCodePage932) {
+  test::TestPrefix prefix;
+  prefix.SetCodePage("932");
+  const struct {
+    std::string bytes;
+    const char* expected;
+  } cases[] = {
+      {"[Account]\r\nName=\x83\r\nx=1\r\n", "\xE3\x83\xBB"},  // U+30FB, with the CR
+      {"[\x83]\r\nName=1\r\n[Account]\r\nName=2\r\n", "2"},     // "[ゾ": no header
+      {"[Account]\r\nName=\x83\n[Other]\r\n", "\xE3\x83\xBB[Other]"},  // the LF taken too
+      {"[Account]\r\nName=\x95\x5C\x83", "\xE8\xA1\xA8\xE3\x83\xBB"},  // a lone lead byte last
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t part : {1, 2, 0}) {
+      SCOPED_TRACE(testing::PrintToString(c.bytes) + ", parts of " + std::to_string(part));
+      EXPECT_EQ(profile::ReadFromBytes(c.bytes, "Account", "Name", "(none)", part), c.expected);
+      EXPECT_EQ(profile::ReadFromWholeText(c.bytes, "Account", "Name", "(none)"), c.expected);
+    }
   }
 }
 
