@@ -110,8 +110,10 @@ char32_t FirstCharacter(std::string_view utf8, std::size_t& length) {
   return first == 0xFFFD ? 0 : first;
 }
 
-// A decoded text is handed on in parts of about this many bytes.
+// A decoded text is handed on in parts of about this many bytes; iconv is given slices of the
+// input of kSlice bytes.
 constexpr std::size_t kPart = 16 << 10;
+constexpr std::size_t kSlice = 64 << 10;
 
 struct KeepAll {
   bool operator()(std::string&) const { return true; }
@@ -130,10 +132,17 @@ bool Convert(iconv_t cd, std::string_view in, std::string& out, OnBad bad, OnPar
   while (left > 0) {
     char* dst = buffer;
     size_t room = sizeof buffer;
-    const size_t r = iconv(cd, &src, &left, &dst, &room);
+    // A slice of the input at a time: a checking build's iconv looks over all the input it is
+    // given at every call, which made a huge input cost its size squared.
+    const size_t slice = std::min(left, kSlice);
+    size_t sliceLeft = slice;
+    const size_t r = iconv(cd, &src, &sliceLeft, &dst, &room);
     const int error = errno;
+    left -= slice - sliceLeft;
     out.append(buffer, static_cast<size_t>(dst - buffer));
-    if (r == static_cast<size_t>(-1) && error != E2BIG) {
+    // A sequence cut off by the slice's end, not the input's, is whole in the next slice.
+    const bool cutBySlice = error == EINVAL && sliceLeft < left;
+    if (r == static_cast<size_t>(-1) && error != E2BIG && !cutBySlice) {
       const size_t skip =
           std::min(left, std::max<size_t>(1, bad(out, std::string_view(src, left))));
       src += skip;

@@ -9,11 +9,14 @@
 #include <atomic>
 #include <cctype>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
 
 #include "fixtures/ChildRun_posix.h"
+#include "fixtures/TestPrefix.h"
+#include "platform/Utf16.h"
 
 namespace pelmora::test {
 namespace {
@@ -47,11 +50,13 @@ struct Fixture {
     WriteBytes(data / relative, bytes);
   }
   void List(std::string_view lines) const { File("Folder.lst", lines); }
-  // A file of `size` bytes that holds `head` and then a hole.
-  void Sparse(const fs::path& path, std::string_view head, std::size_t size) {
+  // A file of `size` bytes that holds `head`, then a hole, then `tail`.
+  void Sparse(const fs::path& path, std::string_view head, std::size_t size,
+              std::string_view tail = {}) {
     fs::create_directories(path.parent_path());
     WriteBytes(path, head);
-    fs::resize_file(path, size);
+    fs::resize_file(path, size - tail.size());
+    std::ofstream(path, std::ios::binary | std::ios::app).write(tail.data(), tail.size());
     inputBytes = size;
   }
   void UserReg(std::string_view bytes) const { WriteBytes(prefix / "user.reg", bytes); }
@@ -63,6 +68,12 @@ std::string UserRegNaming(const std::string& dir) {
   return "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21\n\n#arch=win64\n\n"
          "[Software\\\\RimArts\\\\B2\\\\Settings] 1700000000\n#time=1d9\n\"DataDir\"=\"" +
          escaped + "\"\n";
+}
+
+std::string Utf16Le(std::string_view utf8) {
+  std::vector<std::uint8_t> bytes;
+  text::AppendUtf16Le(text::ToUtf16(utf8), bytes);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 enum { kNoWarning, kWarns, kMayWarn };
@@ -266,6 +277,35 @@ const std::vector<Case>& Cases() {
        },
        // The name may or may not be read from so big a file; the counts must be right.
        {0, "*\tBig\t0\t1\t209715200\n", -1, "", kFound + "{D}", ""}},
+      // Text that is not ASCII is decoded and parsed a part at a time, never held decoded whole:
+      // the name is read, and memory stays within the same bound.
+      {"a 200 MB MailBox.ini in UTF-16, its Account last",
+       [](Fixture& f) {
+         f.List("Big\r\n");
+         const std::string tail = Utf16Le("\r\n[Account]\r\nName=Bigmouth\u00E9\r\n");
+         f.Sparse(f.data / "Big" / "MailBox.ini", "\xFF\xFE" + Utf16Le("[Other]\r\nx=1\r\n"),
+                  200 << 20, tail);
+         f.inputTimes = 1.5;
+       },
+       {0, "Bigmouth\u00E9\tBig\t0\t1\t209715200\n", -1, "", kFound + "{D}", ""}},
+      {"a 200 MB MailBox.ini in UTF-8 with its mark",
+       [](Fixture& f) {
+         f.List("Big\r\n");
+         f.Sparse(f.data / "Big" / "MailBox.ini", "\xEF\xBB\xBF[Account]\r\nName=Bigmouth\u00E9\r\n",
+                  200 << 20);
+         f.inputTimes = 1.5;
+       },
+       {0, "Bigmouth\u00E9\tBig\t0\t1\t209715200\n", -1, "", kFound + "{D}", ""}},
+      {"a 200 MB ANSI MailBox.ini that is not ASCII, its Account last",
+       [](Fixture& f) {
+         f.List("Big\r\n");
+         // In code page 1252, 0xE9 is an e with an acute accent.
+         WriteBytes(f.prefix / "system.reg", SystemHive("1252"));
+         f.Sparse(f.data / "Big" / "MailBox.ini", "[Other]\r\nx=\xE9\r\n", 200 << 20,
+                  "\r\n[Account]\r\nName=Bigmouth\xE9\r\n");
+         f.inputTimes = 1.5;
+       },
+       {0, "Bigmouth\u00E9\tBig\t0\t1\t209715200\n", -1, "", kFound + "{D}", ""}},
       {"a user.reg of garbage",
        [](Fixture& f) {
          std::mt19937 random(12);

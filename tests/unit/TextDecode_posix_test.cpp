@@ -2,6 +2,7 @@
 // decode.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,36 @@ TEST(TextDecodePosix, DecodingPieceByPieceGivesTheWholeText) {
   std::vector<std::size_t> at;
   EXPECT_EQ(cp932.Decode("a\x81\nb", at), "a・b");
   EXPECT_EQ(at, (std::vector<std::size_t>{0, 1, 1, 1, 3, 4}));
+}
+
+// A long text is decoded in slices and handed on in parts: together they are the text decoded
+// piece by piece, each part is whole characters, and a sink that wants no more stops it.
+TEST(TextDecodePosix, ALongTextIsDecodedInPartsAsWhole) {
+  std::mt19937 random(31);
+  const std::string starts("\x00\x0A\x0D\x41\x5D\x80\x81\x8E\x93\x9F\xA0\xC2\xE0\xED\xF0\xFA\xFF", 17);
+  std::string bytes;
+  while (bytes.size() < (150u << 10)) bytes += starts[random() % starts.size()];
+  for (const char* codePage : {"CP932", "CP1252", "UTF-8", "EUC-JP"}) {
+    SCOPED_TRACE(codePage);
+    posix::AnsiConverter converter(codePage);
+    std::vector<std::size_t> at;
+    const std::string pieceByPiece = converter.Decode(bytes, at);
+    std::string whole;
+    std::size_t parts = 0;
+    bool wholeCharacters = true;
+    EXPECT_TRUE(converter.Decode(bytes, [&](std::string_view part) {
+      wholeCharacters = wholeCharacters && text::ValidUtf8(part) == part;
+      whole += part;
+      ++parts;
+      return true;
+    }));
+    EXPECT_EQ(whole, pieceByPiece);
+    EXPECT_GT(parts, 2u);
+    EXPECT_TRUE(wholeCharacters);
+    std::size_t calls = 0;
+    EXPECT_FALSE(converter.Decode(bytes, [&calls](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2u);
+  }
 }
 
 // Writing in the ANSI code page (the settings file): what Windows writes where iconv differs.
