@@ -12,6 +12,8 @@
 //
 // Writing: the whole new text replaces the file through files::ReplaceFile (a new file renamed over
 // the old one; see there for links, modes and the read-only rule).
+#include "platform/posix/Profile_posix.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -27,7 +29,6 @@
 #include "platform/Text.h"
 #include "platform/posix/Ansi_posix.h"
 #include "platform/posix/AsciiCase_posix.h"
-#include "platform/posix/Profile_posix.h"
 
 namespace pelmora::profile {
 namespace {
@@ -491,8 +492,8 @@ Edit EditFor(std::basic_string_view<C> s, const std::string& section, const std:
 
 }  // namespace
 
-std::string ReadFromBytes(std::string_view all, const std::string& section,
-                          const std::string& key, const std::string& def, std::size_t part) {
+std::string ReadFromBytes(std::string_view all, const std::string& section, const std::string& key,
+                          const std::string& def, std::size_t part) {
   const text::ByteOrderMark mark = text::FindByteOrderMark(all);
   const std::string_view rest = all.substr(mark.size);
   const bool wide = mark.encoding == Encoding::kUtf16Le || mark.encoding == Encoding::kUtf16Be;
@@ -504,8 +505,8 @@ std::string ReadFromBytes(std::string_view all, const std::string& section,
     const std::size_t step = 2 * (part == 0 ? std::size_t{16} << 10 : part);
     LineReader<char16_t> reader(section, key);
     for (std::size_t at = 0; at < units.size(); at += step) {
-      if (!reader.Feed(text::Utf16FromBytes(units.substr(at, step),
-                                            mark.encoding == Encoding::kUtf16Be))) {
+      if (!reader.Feed(
+              text::Utf16FromBytes(units.substr(at, step), mark.encoding == Encoding::kUtf16Be))) {
         break;
       }
     }

@@ -291,8 +291,8 @@ const std::vector<Case>& Cases() {
       {"a 200 MB MailBox.ini in UTF-8 with its mark",
        [](Fixture& f) {
          f.List("Big\r\n");
-         f.Sparse(f.data / "Big" / "MailBox.ini", "\xEF\xBB\xBF[Account]\r\nName=Bigmouth\u00E9\r\n",
-                  200 << 20);
+         f.Sparse(f.data / "Big" / "MailBox.ini",
+                  "\xEF\xBB\xBF[Account]\r\nName=Bigmouth\u00E9\r\n", 200 << 20);
          f.inputTimes = 1.5;
        },
        {0, "Bigmouth\u00E9\tBig\t0\t1\t209715200\n", -1, "", kFound + "{D}", ""}},

@@ -1,5 +1,7 @@
 // What the Linux profile layer adds to the shared table: file modes, links, the read-only rule,
 // Windows paths through the prefix, and ANSI files.
+#include "platform/posix/Profile_posix.h"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -19,7 +21,6 @@
 #include "platform/Profile.h"
 #include "platform/Utf16.h"
 #include "platform/posix/Ansi_posix.h"
-#include "platform/posix/Profile_posix.h"
 
 namespace pelmora {
 namespace {
@@ -316,12 +317,11 @@ TEST(ProfilePosix, ReadInPartsAnswersAsTheWholeText) {
       {"a long quoted value whose quote a NUL ends",
        "[Account]\r\nName=\"" + Repeat("é", 3000) + "\"\0\"x\r\n"s, "Name", Repeat("é", 2047)},
       {"a long value with its quote after a NUL",
-       "[Account]\r\nName=\"" + Repeat("é", 3000) + "\0\"\r\n"s, "Name",
-       "\"" + Repeat("é", 2046)},
+       "[Account]\r\nName=\"" + Repeat("é", 3000) + "\0\"\r\n"s, "Name", "\"" + Repeat("é", 2046)},
       {"a value cut inside a surrogate pair", "[Account]\r\nName=" + Repeat("📮", 1500), "Name",
        Repeat("📮", 1023) + "\uFFFD"},
-      {"a huge line before the key",
-       "[Account]\r\nx=" + Repeat("é", 100000) + "\r\n\rName=v\n", "Name", "v"},
+      {"a huge line before the key", "[Account]\r\nx=" + Repeat("é", 100000) + "\r\n\rName=v\n",
+       "Name", "v"},
       {"a line without ] in the section is an entry", "[Account]\r\n[Na=é\r\n", "[Na", "é"},
       {"the section ends at the next header",
        "[Account]\r\nx=é\r\n[Other]\r\n[Account]\r\nName=2\r\n", "Name", "(none)"},
@@ -372,8 +372,8 @@ TEST(ProfilePosix, ReadInPartsKeepsTheLeadBytesOfCodePage932) {
     std::string bytes;
     const char* expected;
   } cases[] = {
-      {"[Account]\r\nName=\x83\r\nx=1\r\n", "\xE3\x83\xBB"},  // U+30FB, with the CR
-      {"[\x83]\r\nName=1\r\n[Account]\r\nName=2\r\n", "2"},     // "[ゾ": no header
+      {"[Account]\r\nName=\x83\r\nx=1\r\n", "\xE3\x83\xBB"},           // U+30FB, with the CR
+      {"[\x83]\r\nName=1\r\n[Account]\r\nName=2\r\n", "2"},            // "[ゾ": no header
       {"[Account]\r\nName=\x83\n[Other]\r\n", "\xE3\x83\xBB[Other]"},  // the LF taken too
       {"[Account]\r\nName=\x95\x5C\x83", "\xE8\xA1\xA8\xE3\x83\xBB"},  // a lone lead byte last
   };

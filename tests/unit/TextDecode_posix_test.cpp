@@ -248,7 +248,8 @@ TEST(TextDecodePosix, DecodingPieceByPieceGivesTheWholeText) {
 // piece by piece, each part is whole characters, and a sink that wants no more stops it.
 TEST(TextDecodePosix, ALongTextIsDecodedInPartsAsWhole) {
   std::mt19937 random(31);
-  const std::string starts("\x00\x0A\x0D\x41\x5D\x80\x81\x8E\x93\x9F\xA0\xC2\xE0\xED\xF0\xFA\xFF", 17);
+  const std::string starts("\x00\x0A\x0D\x41\x5D\x80\x81\x8E\x93\x9F\xA0\xC2\xE0\xED\xF0\xFA\xFF",
+                           17);
   std::string bytes;
   while (bytes.size() < (150u << 10)) bytes += starts[random() % starts.size()];
   for (const char* codePage : {"CP932", "CP1252", "UTF-8", "EUC-JP"}) {
