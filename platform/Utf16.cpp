@@ -16,6 +16,24 @@ void AppendUnits(char32_t cp, std::u16string& out) {
   }
 }
 
+void AppendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
 // One character of code page 65001 starting after its lead byte at `at`, as Windows decodes it;
 // U+FFFD when it is ill-formed. Advances `at` past what the character (or its broken part) covers.
 // The length comes from the lead byte alone; the continuation bytes are then checked in order and
@@ -88,21 +106,7 @@ std::string FromUtf16(std::u16string_view s) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;
     }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    AppendUtf8(cp, out);
   }
   return out;
 }
@@ -143,19 +147,24 @@ std::string DecodeUtf8AsWindows(std::string_view s) {
 }
 
 bool DecodeUtf8AsWindows(std::string_view s, const TextSink& sink) {
-  // Whole characters only go into a part: a surrogate pair is never split between two.
+  // Each character goes to UTF-8 at once (never a surrogate: the decoding lets none through), and
+  // whole into a part.
   constexpr std::size_t kPart = 16 << 10;
-  std::u16string units;
-  units.reserve(kPart + 2);
+  std::string out;
+  out.reserve(kPart + 4);
   for (std::size_t at = 0; at < s.size();) {
     const auto c = static_cast<unsigned char>(s[at++]);
-    AppendUnits(c < 0x80 ? c : NextWindowsUtf8(s, at, c), units);
-    if (units.size() >= kPart) {
-      if (!sink(FromUtf16(units))) return false;
-      units.clear();
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      AppendUtf8(NextWindowsUtf8(s, at, c), out);
+    }
+    if (out.size() >= kPart) {
+      if (!sink(out)) return false;
+      out.clear();
     }
   }
-  return units.empty() || sink(FromUtf16(units));
+  return out.empty() || sink(out);
 }
 
 std::size_t Utf8PieceAsWindows(std::string_view s) {
