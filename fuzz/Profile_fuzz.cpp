@@ -112,13 +112,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int sectionChoice = in.ConsumeIntegralInRange<int>(0, 7);
   const int keyChoice = in.ConsumeIntegralInRange<int>(0, 7);
   const std::size_t part = in.ConsumeIntegralInRange<std::size_t>(1, 8);
+  // Now and then a few bytes of the file repeated a few thousand times, so that names, blanks
+  // and values run past what the reader keeps of a line.
+  const bool stretched = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+  const std::size_t stretchAt = in.ConsumeIntegral<std::uint16_t>();
+  const std::size_t stretchLength = in.ConsumeIntegralInRange<std::size_t>(1, 4);
+  const std::size_t stretchTimes = in.ConsumeIntegralInRange<std::size_t>(500, 2500);
   const std::string rawSection = in.ConsumeRandomLengthString(32);
   const std::string rawKey = in.ConsumeRandomLengthString(32);
   std::string newSection = Word(in, alphabet, 12);
   std::string newKey = Word(in, alphabet, 12);
   if (newKey.starts_with('[')) newKey.insert(0, "k");
   const std::string value = Word(in, alphabet, 40);
-  const std::string bytes = in.ConsumeRemainingBytesAsString();
+  std::string bytes = in.ConsumeRemainingBytesAsString();
+  if (stretched && !bytes.empty()) {
+    const std::size_t at = stretchAt % bytes.size();
+    std::string piece;
+    for (std::size_t i = 0; i < stretchTimes; ++i) piece += bytes.substr(at, stretchLength);
+    bytes.insert(at, piece);
+  }
 
   const std::string path = fuzz::Scratch() + "/settings.ini";
   unlink(path.c_str());
