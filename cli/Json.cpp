@@ -1,5 +1,7 @@
 #include "cli/Json.h"
 
+#include "platform/Utf16.h"
+
 namespace pelmora::census::json {
 
 namespace {
@@ -159,24 +161,6 @@ class Reader {
     return true;
   }
 
-  static void Utf8(unsigned code, std::string& out) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   bool ReadString(std::string& out) {
     ++at_;  // the opening quote
     for (;;) {
@@ -224,7 +208,7 @@ class Reader {
           } else if (code >= 0xDC00 && code < 0xE000) {
             return Fail("a lone surrogate");
           }
-          Utf8(code, out);
+          text::AppendUtf8(code, out);
           break;
         }
         default:

@@ -26,6 +26,9 @@ ByteOrderMark FindByteOrderMark(std::string_view bytes);
 std::u16string ToUtf16(std::string_view utf8);
 std::string FromUtf16(std::u16string_view utf16);
 
+// Appends one character (a Unicode scalar value) as UTF-8.
+void AppendUtf8(char32_t cp, std::string& out);
+
 // UTF-16 code units as bytes, big- or little-endian; an odd last byte reads as U+FFFD.
 std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian);
 // Appends units as UTF-16LE bytes (registry data, UTF-16 files).

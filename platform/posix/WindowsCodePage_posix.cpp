@@ -10,10 +10,13 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/Utf16.h"
 #include "platform/posix/AsciiCase_posix.h"
 
 namespace pelmora::posix {
 namespace {
+
+using text::AppendUtf8;
 
 constexpr std::size_t kPages = std::size(kWindowsCodePages);
 using PairTable =
@@ -21,24 +24,6 @@ using PairTable =
 
 unsigned char Byte(char c) {
   return static_cast<unsigned char>(c);
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // The one character iconv makes of a pair, or 0 where it makes none or more than one.

@@ -183,16 +183,9 @@ def main():
     parser.add_argument("--locales", type=int, default=40, help="0: every locale name")
     parser.add_argument("--cases", type=int, default=20)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--linux", default=os.environ.get(
-        "PELMORA_LINUX_BUILD", os.path.join(single.SOURCE, "build", "linux")))
-    parser.add_argument("--windows", default=os.environ.get(
-        "PELMORA_WINDOWS_BUILD", os.path.join(single.SOURCE, "build", "windows")))
+    single.add_build_arguments(parser)
     args = parser.parse_args()
-    linux_census = os.path.join(os.path.abspath(args.linux), "cli", "pelmora-census")
-    windows_census = os.path.join(os.path.abspath(args.windows), "cli", "pelmora-census.exe")
-    for exe in (linux_census, windows_census):
-        if not os.path.exists(exe):
-            raise single.Setup("%s is missing: build it first" % exe)
+    linux_census, windows_census = single.census_programs(args)
     cache = os.path.join(os.path.abspath(args.windows), "differential")
     locpath = os.path.join(cache, "locale")
     for name, charmap in COMPILED:

@@ -149,11 +149,7 @@ def mark_of(data):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--linux", default=os.environ.get("PELMORA_LINUX_BUILD",
-                                                          os.path.join(single.SOURCE, "build",
-                                                                       "linux")))
-    parser.add_argument("--windows", default=os.environ.get(
-        "PELMORA_WINDOWS_BUILD", os.path.join(single.SOURCE, "build", "windows")))
+    single.add_build_arguments(parser)
     parser.add_argument("--ini", type=int, default=1000, help="MailBox.ini cases")
     parser.add_argument("--lst", type=int, default=100, help="Folder.lst cases")
     parser.add_argument("--seed", type=int, default=1)
@@ -162,11 +158,7 @@ def main():
     parser.add_argument("--prefix", help="the Wine prefix (default: wineprefix-generative in the "
                         "Windows build); runs side by side need one each")
     args = parser.parse_args()
-    linux = os.path.join(os.path.abspath(args.linux), "cli", "pelmora-census")
-    windows = os.path.join(os.path.abspath(args.windows), "cli", "pelmora-census.exe")
-    for exe in (linux, windows):
-        if not os.path.exists(exe):
-            raise single.Setup("%s is missing: build it first" % exe)
+    linux, windows = single.census_programs(args)
     cache = os.path.join(os.path.abspath(args.windows), "differential")
     env = dict(os.environ, **single.japanese_locale(cache), ASAN_OPTIONS="detect_leaks=0")
     wine = single.Wine(os.path.abspath(args.prefix) if args.prefix else

@@ -125,16 +125,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cases", type=int, default=20)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--linux", default=os.environ.get(
-        "PELMORA_LINUX_BUILD", os.path.join(single.SOURCE, "build", "linux")))
-    parser.add_argument("--windows", default=os.environ.get(
-        "PELMORA_WINDOWS_BUILD", os.path.join(single.SOURCE, "build", "windows")))
+    single.add_build_arguments(parser)
     args = parser.parse_args()
-    linux_census = os.path.join(os.path.abspath(args.linux), "cli", "pelmora-census")
-    windows_census = os.path.join(os.path.abspath(args.windows), "cli", "pelmora-census.exe")
-    for exe in (linux_census, windows_census):
-        if not os.path.exists(exe):
-            raise single.Setup("%s is missing: build it first" % exe)
+    linux_census, windows_census = single.census_programs(args)
     env = dict(os.environ, **single.japanese_locale(
         os.path.join(os.path.abspath(args.windows), "differential")))
     env["ASAN_OPTIONS"] = "detect_leaks=0"

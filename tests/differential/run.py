@@ -349,22 +349,33 @@ def differences(linux, windows):
             if linux.get(key, "(none)") != windows.get(key, "(none)")]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def add_build_arguments(parser):
+    """--linux and --windows: the build folders whose censuses are compared."""
     parser.add_argument("--linux", default=os.environ.get("PELMORA_LINUX_BUILD",
                                                           os.path.join(SOURCE, "build", "linux")))
     parser.add_argument("--windows", default=os.environ.get(
         "PELMORA_WINDOWS_BUILD", os.path.join(SOURCE, "build", "windows")))
-    parser.add_argument("--only", action="append", default=[])
-    parser.add_argument("--show", action="store_true", help="print the Windows census's output")
-    args = parser.parse_args()
-    linux_census = os.path.join(os.path.abspath(args.linux), "cli", "pelmora-census")
-    windows_census = os.path.join(os.path.abspath(args.windows), "cli", "pelmora-census.exe")
-    cases = [c for c in CASES if not args.only or any(o in c.name for o in args.only)]
-    for exe in (linux_census, windows_census):
+
+
+def census_programs(args):
+    """The Linux and the Windows census of the builds `args` name; Setup where one is missing."""
+    linux = os.path.join(os.path.abspath(args.linux), "cli", "pelmora-census")
+    windows = os.path.join(os.path.abspath(args.windows), "cli", "pelmora-census.exe")
+    for exe in (linux, windows):
         if not os.path.exists(exe):
             raise Setup("%s is missing: build it first (scripts/build linux|windows "
                         "pelmora-census)" % exe)
+    return linux, windows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_build_arguments(parser)
+    parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--show", action="store_true", help="print the Windows census's output")
+    args = parser.parse_args()
+    linux_census, windows_census = census_programs(args)
+    cases = [c for c in CASES if not args.only or any(o in c.name for o in args.only)]
     for exe in (linux_census, windows_census):
         if os.path.exists(os.path.splitext(exe)[0] + ".ini"):
             print("note: %s has a settings file beside it; its debug switch decides the case "
