@@ -552,10 +552,7 @@ TEST_F(AHeldRowTest, TheWindowAnswersWhileARowWaitsAndRefreshOpenFolderAndCloseR
       EXPECT_TRUE(user.Stopped());
     }
     // The scan does not wait for its jobs: the held walk ends soon after.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (held.Holding() != 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(held.Holding(), 0);
+    EXPECT_TRUE(held.WaitUntilNoneHeld());
     if (!c.cannotSave) {
       EXPECT_TRUE(app_.errors.empty());
     } else {

@@ -336,10 +336,7 @@ TEST_F(Win32HeldRowTest, TheWindowAnswersWhileARowWaitsAndRefreshOpenFolderAndCl
     if (c.until == test::HeldUntil::kStopped) {
       EXPECT_TRUE(user.Stopped());
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (held.Holding() != 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(held.Holding(), 0);
+    EXPECT_TRUE(held.WaitUntilNoneHeld());
     if (!c.opens) {
       EXPECT_TRUE(shell.opened.empty());
     } else {

@@ -46,10 +46,7 @@ TEST(ScanStops, AWalkAheadThatNeverEndsHoldsNoStoppingScan) {
        [&data, &held](RecordingTarget& target) {
          FakeRegistry other = FakeRegistry::Text(data.Dir() + "other\\");
          ScanMailBoxes(target, other);
-         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         while (held->Holding() != 0 && std::chrono::steady_clock::now() < deadline)
-           std::this_thread::sleep_for(std::chrono::milliseconds(1));
-         EXPECT_EQ(held->Holding(), 0) << "the older scan's walk ahead still runs";
+         EXPECT_TRUE(held->WaitUntilNoneHeld()) << "the older scan's walk ahead still runs";
          return false;
        },
        2, 2, nullptr},
@@ -79,10 +76,7 @@ TEST(ScanStops, AWalkAheadThatNeverEndsHoldsNoStoppingScan) {
     EXPECT_EQ(target.rows.size(), c.rows) << c.what;
     EXPECT_EQ(target.workers.size(), c.workers) << c.what;
     // The scan does not wait for its jobs: the held walk stops at its next folder, soon after.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (held->Holding() != 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(held->Holding(), 0) << c.what;
+    EXPECT_TRUE(held->WaitUntilNoneHeld()) << c.what;
     // The refused folder's check is the only look at it; no walk lists it.
     if (c.error) {
       EXPECT_FALSE(held->Started(data.Dir() + "gone")) << c.what;

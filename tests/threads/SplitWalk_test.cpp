@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 
+#include "fixtures/GhostEntries_posix.h"
 #include "platform/posix/Listing_posix.h"
 #endif
 
@@ -140,19 +141,7 @@ std::atomic<bool> ghostsGiven{false};
 ssize_t ListWithGhosts(int fd, void* buffer, std::size_t bytes) {
   const ssize_t n = getdents64(fd, buffer, bytes);
   if (n != 0 || ghostsGiven.exchange(true)) return n;
-  std::size_t at = 0;
-  for (int i = 0; i < kGhosts; ++i) {
-    const std::string name = "ghost" + std::to_string(i);
-    const std::size_t size = (offsetof(struct dirent64, d_name) + name.size() + 1 + 7) / 8 * 8;
-    auto* entry = reinterpret_cast<struct dirent64*>(static_cast<char*>(buffer) + at);
-    std::memset(entry, 0, size);
-    entry->d_ino = 1;
-    entry->d_reclen = static_cast<unsigned short>(size);
-    entry->d_type = DT_REG;
-    std::memcpy(entry->d_name, name.c_str(), name.size() + 1);
-    at += size;
-  }
-  return static_cast<ssize_t>(at);
+  return test::WriteGhostEntries(buffer, kGhosts);
 }
 
 class Unreadable : public folders::UnreadableSink {
